@@ -1,0 +1,668 @@
+#include "vellixdocument.h"
+#include "vellixdocument_p.h"
+#include "vellixengine_p.h"
+#include "vellixselection_p.h"
+
+#include <QtCore/qdatetime.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qmetaobject.h>
+#include <QtNetwork/qnetworkreply.h>
+#include <QtNetwork/qnetworkrequest.h>
+
+#include <limits>
+
+Q_LOGGING_CATEGORY(qLcDoc, "vellix.document", QtWarningMsg)
+
+namespace {
+
+// The engine sometimes answers "not yet" although every byte is there; it is
+// asked again at once, but never without limit.
+constexpr int MaxAvailabilityRetries = 16;
+
+QString fromUtf16Buffer(const QList<char16_t> &buffer)
+{
+    qsizetype length = 0;
+    while (length < buffer.size() && buffer.at(length) != 0)
+        ++length;
+    return QString::fromUtf16(buffer.constData(), length);
+}
+
+// D:YYYYMMDDHHmmSSOHH'mm' -> ISO 8601
+QDateTime parsePdfDate(QString text)
+{
+    if (text.startsWith(QLatin1String("D:")))
+        text.remove(0, 2);
+    text.insert(4, QLatin1Char('-'));
+    text.insert(7, QLatin1Char('-'));
+    text.insert(10, QLatin1Char('T'));
+    text.insert(13, QLatin1Char(':'));
+    text.insert(16, QLatin1Char(':'));
+    text.replace(QLatin1Char('\''), QLatin1Char(':'));
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+QMetaEnum metaDataFieldEnum()
+{
+    static const QMetaEnum e = QMetaEnum::fromType<VellixDocument::MetaDataField>();
+    return e;
+}
+
+} // namespace
+
+VellixDocumentPrivate::VellixDocumentPrivate()
+{
+    vellixEngineAcquire();
+
+    fileAccess.m_FileLen = 0;
+    fileAccess.m_GetBlock = fpdf_GetBlock;
+    fileAccess.m_Param = this;
+
+    fileAvail.version = 1;
+    fileAvail.IsDataAvail = fpdf_IsDataAvail;
+    fileAvail.d = this;
+
+    downloadHints.version = 1;
+    downloadHints.AddSegment = fpdf_AddSegment;
+    downloadHints.d = this;
+
+    sequentialBuffer.open(QIODevice::ReadWrite);
+}
+
+VellixDocumentPrivate::~VellixDocumentPrivate()
+{
+    // The document closed itself while it still existed as a whole; this only
+    // releases what is left.
+    clear();
+    vellixEngineRelease();
+}
+
+void VellixDocumentPrivate::setStatus(VellixDocument::Status s)
+{
+    if (status == s)
+        return;
+    status = s;
+    emit q->statusChanged(s);
+}
+
+void VellixDocumentPrivate::updatePageCount(int count)
+{
+    if (pageCount == count)
+        return;
+    pageCount = count;
+    emit q->pageCountChanged(count);
+    emit q->pageModelChanged();
+}
+
+void VellixDocumentPrivate::close()
+{
+    if (!doc) {
+        clear();
+        return;
+    }
+    setStatus(VellixDocument::Status::Unloading);
+    clear();
+    if (!password.isEmpty()) {
+        password.clear();
+        emit q->passwordChanged();
+    }
+    setStatus(VellixDocument::Status::Null);
+}
+
+void VellixDocumentPrivate::clear()
+{
+    {
+        engineLocker lock;
+        if (doc) {
+            FPDF_CloseDocument(doc);
+            doc = nullptr;
+        }
+        if (avail) {
+            FPDFAvail_Destroy(avail);
+            avail = nullptr;
+        }
+    }
+
+    if (pageCount != 0)
+        updatePageCount(0);
+
+    fullyLoaded = false;
+    firstPendingPage = 0;
+    sourceFinished = false;
+
+    sequentialBuffer.close();
+    sequentialBuffer.setData(QByteArray());
+    sequentialBuffer.open(QIODevice::ReadWrite);
+
+    if (streamSource)
+        streamSource->disconnect(q);
+}
+
+void VellixDocumentPrivate::load(QIODevice *newDevice, bool ownDevice)
+{
+    if (ownDevice) {
+        if (ownedDevice.data() != newDevice)
+            ownedDevice.reset(newDevice);
+    } else {
+        ownedDevice.reset();
+    }
+
+    if (!newDevice) {
+        errorCode = VellixDocument::Error::FileNotFound;
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+
+    if (newDevice->isSequential()) {
+        streamSource = newDevice;
+        device = &sequentialBuffer;
+
+        auto *reply = qobject_cast<QNetworkReply *>(newDevice);
+        if (!reply) {
+            setStatus(VellixDocument::Status::Error);
+            qWarning() << "VellixDocument: Loading from sequential devices only supported with "
+                          "QNetworkAccessManager.";
+            return;
+        }
+        if (reply->isFinished() && reply->error() != QNetworkReply::NoError) {
+            errorCode = VellixDocument::Error::FileNotFound;
+            setStatus(VellixDocument::Status::Error);
+            return;
+        }
+
+        QObject::connect(reply, &QNetworkReply::finished, q, [this] { replyFinished(); });
+        if (reply->header(QNetworkRequest::ContentLengthHeader).isValid()) {
+            _q_tryLoadingWithSizeFromContentHeader();
+        } else {
+            QObject::connect(reply, SIGNAL(metaDataChanged()),
+                             q, SLOT(_q_tryLoadingWithSizeFromContentHeader()));
+        }
+        return;
+    }
+
+    device = newDevice;
+    initiateAsyncLoadWithTotalSizeKnown(quint64(newDevice->size()));
+    if (!avail) {
+        errorCode = VellixDocument::Error::Unknown;
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+
+    if (!doc)
+        tryLoadDocument();
+    if (!doc) {
+        if (errorCode == VellixDocument::Error::None)
+            errorCode = VellixDocument::Error::Unknown;
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+
+    engineLocker lock;
+    const int count = FPDF_GetPageCount(doc);
+    lock.unlock();
+    updatePageCount(count);
+
+    bool complete = checkPageComplete(0) && (count < 2 || checkPageComplete(1));
+    if (complete) {
+        engineLocker formLock;
+        complete = formAvailable();
+    }
+    if (!complete) {
+        // The engine opened the file but cannot give its first pages: the
+        // data is damaged, which its last error does not tell.
+        errorCode = VellixDocument::Error::InvalidFileFormat;
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+    setStatus(VellixDocument::Status::Ready);
+}
+
+void VellixDocumentPrivate::_q_tryLoadingWithSizeFromContentHeader()
+{
+    if (avail)
+        return;
+
+    auto *reply = qobject_cast<QNetworkReply *>(streamSource.data());
+    if (!reply) {
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+
+    bool ok = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (!ok || length < 0) {
+        qCDebug(qLcDoc) << "no content length in the reply; cannot load progressively";
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+
+    QObject::connect(reply, SIGNAL(readyRead()), q, SLOT(_q_copyFromSequentialSourceDevice()));
+    initiateAsyncLoadWithTotalSizeKnown(quint64(length));
+    if (reply->bytesAvailable() > 0)
+        _q_copyFromSequentialSourceDevice();
+}
+
+void VellixDocumentPrivate::initiateAsyncLoadWithTotalSizeKnown(quint64 totalSize)
+{
+    fileAccess.m_FileLen = static_cast<unsigned long>(
+            qMin<quint64>(totalSize, std::numeric_limits<unsigned long>::max()));
+    engineLocker lock;
+    avail = FPDFAvail_Create(&fileAvail, &fileAccess);
+}
+
+void VellixDocumentPrivate::_q_copyFromSequentialSourceDevice()
+{
+    if (!streamSource)
+        return;
+    const QByteArray data = streamSource->read(streamSource->bytesAvailable());
+    if (data.isEmpty())
+        return;
+    {
+        // Other threads may read the buffer through the engine meanwhile.
+        engineLocker lock;
+        sequentialBuffer.seek(sequentialBuffer.size());
+        sequentialBuffer.write(data);
+    }
+    if (!fullyLoaded)
+        checkComplete();
+}
+
+void VellixDocumentPrivate::replyFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(streamSource.data());
+    if (!reply)
+        return;
+
+    if (reply->error() != QNetworkReply::NoError) {
+        qCDebug(qLcDoc) << "network reply failed:" << reply->error();
+        if (errorCode == VellixDocument::Error::None)
+            errorCode = VellixDocument::Error::FileNotFound;
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+
+    if (status == VellixDocument::Status::Ready || !avail)
+        return;
+
+    // No more data will come: what arrived is the whole document.
+    _q_copyFromSequentialSourceDevice();
+    sourceFinished = true;
+    if (!fullyLoaded)
+        checkComplete();
+    if (status != VellixDocument::Status::Ready) {
+        if (errorCode == VellixDocument::Error::None)
+            errorCode = VellixDocument::Error::InvalidFileFormat;
+        setStatus(VellixDocument::Status::Error);
+    }
+}
+
+bool VellixDocumentPrivate::hasWholeDocument() const
+{
+    if (sourceFinished)
+        return true;
+    const QIODevice *dev = device.data();
+    return dev && quint64(dev->size()) >= quint64(fileAccess.m_FileLen);
+}
+
+int VellixDocumentPrivate::pageAvailability(int page)
+{
+    int answer = FPDFAvail_IsPageAvail(avail, page, &downloadHints);
+    for (int i = 0; answer == PDF_DATA_NOTAVAIL && i < MaxAvailabilityRetries && hasWholeDocument(); ++i)
+        answer = FPDFAvail_IsPageAvail(avail, page, &downloadHints);
+    return answer;
+}
+
+// Information entries and the outline of a linearized file are served only
+// once the engine has seen its form data.
+bool VellixDocumentPrivate::formAvailable()
+{
+    int answer = FPDFAvail_IsFormAvail(avail, &downloadHints);
+    for (int i = 0; answer == PDF_FORM_NOTAVAIL && i < MaxAvailabilityRetries && hasWholeDocument(); ++i)
+        answer = FPDFAvail_IsFormAvail(avail, &downloadHints);
+    return answer != PDF_FORM_NOTAVAIL;
+}
+
+void VellixDocumentPrivate::checkComplete()
+{
+    if (!avail || fullyLoaded)
+        return;
+
+    if (!doc)
+        tryLoadDocument();
+    if (!doc)
+        return;
+
+    engineLocker lock;
+    const int count = FPDF_GetPageCount(doc);
+    bool complete = true;
+    for (; firstPendingPage < count; ++firstPendingPage) {
+        if (pageAvailability(firstPendingPage) != PDF_DATA_AVAIL) {
+            complete = false;
+            break;
+        }
+    }
+    if (complete)
+        complete = formAvailable();
+    lock.unlock();
+
+    if (!complete) {
+        if (hasWholeDocument()) {
+            errorCode = VellixDocument::Error::InvalidFileFormat;
+            setStatus(VellixDocument::Status::Error);
+        }
+        return;
+    }
+    if (count < 1) {
+        errorCode = VellixDocument::Error::InvalidFileFormat;
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+
+    fullyLoaded = true;
+    updatePageCount(count);
+    setStatus(VellixDocument::Status::Ready);
+}
+
+void VellixDocumentPrivate::tryLoadDocument()
+{
+    engineLocker lock;
+    int answer = FPDFAvail_IsDocAvail(avail, &downloadHints);
+    // Encrypted or damaged files answer "not yet" once with every byte present.
+    for (int i = 0; answer == PDF_DATA_NOTAVAIL && i < MaxAvailabilityRetries && hasWholeDocument(); ++i)
+        answer = FPDFAvail_IsDocAvail(avail, &downloadHints);
+    if (answer == PDF_DATA_NOTAVAIL)
+        qCDebug(qLcDoc) << "data not yet available";
+    else if (answer == PDF_DATA_ERROR)
+        qCDebug(qLcDoc) << "error loading";
+
+    doc = FPDFAvail_GetDocument(avail, password.constData());
+    // The engine's last error is global and sticky: read it right after the failing call.
+    const unsigned long engineError = doc ? FPDF_ERR_SUCCESS : FPDF_GetLastError();
+    lock.unlock();
+
+    if (doc) {
+        errorCode = VellixDocument::Error::None;
+        return;
+    }
+    // With data still missing the engine cannot tell a damaged file from an
+    // incomplete one; the next arrival of data tries again.
+    if (!hasWholeDocument())
+        return;
+
+    updateLastError(engineError);
+    if (errorCode == VellixDocument::Error::None)
+        errorCode = VellixDocument::Error::Unknown;
+    setStatus(VellixDocument::Status::Error);
+    if (errorCode == VellixDocument::Error::IncorrectPassword)
+        emit q->passwordRequired();
+}
+
+void VellixDocumentPrivate::updateLastError(unsigned long engineError)
+{
+    if (doc) {
+        errorCode = VellixDocument::Error::None;
+        return;
+    }
+    switch (engineError) {
+    case FPDF_ERR_UNKNOWN:
+        errorCode = VellixDocument::Error::Unknown;
+        break;
+    case FPDF_ERR_FILE:
+        errorCode = VellixDocument::Error::FileNotFound;
+        break;
+    case FPDF_ERR_FORMAT:
+        errorCode = VellixDocument::Error::InvalidFileFormat;
+        break;
+    case FPDF_ERR_PASSWORD:
+        errorCode = VellixDocument::Error::IncorrectPassword;
+        break;
+    case FPDF_ERR_SECURITY:
+        errorCode = VellixDocument::Error::UnsupportedSecurityScheme;
+        break;
+    default:
+        errorCode = VellixDocument::Error::None;
+        return;
+    }
+    qCDebug(qLcDoc) << "FPDF error" << engineError << "->" << errorCode;
+}
+
+// May run on any thread while the document is Ready.
+bool VellixDocumentPrivate::checkPageComplete(int page)
+{
+    if (page < 0 || page >= pageCount)
+        return false;
+    if (fullyLoaded)
+        return true;
+    engineLocker lock;
+    if (!doc || !avail)
+        return false;
+    return pageAvailability(page) == PDF_DATA_AVAIL;
+}
+
+int VellixDocumentPrivate::fpdf_GetBlock(void *param, unsigned long position, unsigned char *pBuf,
+                                         unsigned long size)
+{
+    auto *d = static_cast<VellixDocumentPrivate *>(param);
+    QIODevice *dev = d->device.data();
+    if (!dev || !pBuf)
+        return 0;
+    constexpr unsigned long maxOffset = std::numeric_limits<qint64>::max();
+    if (position > maxOffset || size > maxOffset - position)
+        return 0;
+    if (!dev->seek(qint64(position)))
+        return 0;
+    const qint64 read = dev->read(reinterpret_cast<char *>(pBuf), qint64(size));
+    return read == qint64(size) ? 1 : 0;
+}
+
+FPDF_BOOL VellixDocumentPrivate::fpdf_IsDataAvail(FX_FILEAVAIL *pThis, size_t offset, size_t size)
+{
+    auto *d = static_cast<FileAvail *>(pThis)->d;
+    const QIODevice *dev = d->device.data();
+    if (!dev)
+        return false;
+    const quint64 available = quint64(qMax<qint64>(dev->size(), 0));
+    return quint64(offset) <= available && quint64(size) <= available - quint64(offset);
+}
+
+void VellixDocumentPrivate::fpdf_AddSegment(FX_DOWNLOADHINTS *, size_t, size_t)
+{
+    // Data arrives in download order; particular ranges are never requested.
+}
+
+VellixDocument::VellixDocument(QObject *parent)
+    : QObject(parent), d_ptr(new VellixDocumentPrivate)
+{
+    d_ptr->q = this;
+}
+
+VellixDocument::~VellixDocument()
+{
+    // Close while the document is still whole, so that receivers of the
+    // status signals can still use it.
+    close();
+}
+
+VellixDocument::Error VellixDocument::load(const QString &fileName)
+{
+    Q_D(VellixDocument);
+    qCDebug(qLcDoc) << "loading" << fileName;
+
+    d->close();
+    d->errorCode = Error::None;
+    d->setStatus(Status::Loading);
+
+    auto *file = new QFile(fileName);
+    if (!file->open(QIODevice::ReadOnly)) {
+        d->errorCode = Error::FileNotFound;
+        d->setStatus(Status::Error);
+        delete file;
+        return d->errorCode;
+    }
+    d->load(file, true);
+    return d->errorCode;
+}
+
+void VellixDocument::load(QIODevice *device)
+{
+    Q_D(VellixDocument);
+    d->close();
+    d->errorCode = Error::None;
+    d->setStatus(Status::Loading);
+    d->load(device, false);
+}
+
+VellixDocument::Status VellixDocument::status() const
+{
+    Q_D(const VellixDocument);
+    return d->status;
+}
+
+VellixDocument::Error VellixDocument::error() const
+{
+    Q_D(const VellixDocument);
+    return d->errorCode;
+}
+
+void VellixDocument::setPassword(const QString &password)
+{
+    Q_D(VellixDocument);
+    const QByteArray bytes = password.toUtf8();
+    if (d->password == bytes)
+        return;
+    d->password = bytes;
+    emit passwordChanged();
+}
+
+QString VellixDocument::password() const
+{
+    Q_D(const VellixDocument);
+    return QString::fromUtf8(d->password);
+}
+
+void VellixDocument::close()
+{
+    Q_D(VellixDocument);
+    d->close();
+    // A load that still waits for data has nothing left to wait for.
+    if (d->status == Status::Loading)
+        d->setStatus(Status::Null);
+}
+
+int VellixDocument::pageCount() const
+{
+    Q_D(const VellixDocument);
+    return d->pageCount;
+}
+
+QString VellixDocument::fileName() const
+{
+    Q_D(const VellixDocument);
+    if (auto *file = qobject_cast<QFile *>(d->device.data()))
+        return file->fileName();
+    return QString();
+}
+
+QVariant VellixDocument::metaData(MetaDataField field) const
+{
+    Q_D(const VellixDocument);
+    if (field < MetaDataField::Title || field > MetaDataField::ModificationDate)
+        return QVariant();
+    if (!d->doc)
+        return QVariant(QString());
+
+    const QByteArray key = field == MetaDataField::ModificationDate
+            ? QByteArrayLiteral("ModDate")
+            : QByteArray(metaDataFieldEnum().valueToKey(int(field)));
+
+    engineLocker lock;
+    const unsigned long bytes = FPDF_GetMetaText(d->doc, key.constData(), nullptr, 0);
+    QList<char16_t> buffer(qsizetype((bytes + 1) / 2), 0);
+    if (bytes > 0)
+        FPDF_GetMetaText(d->doc, key.constData(), buffer.data(), buffer.size() * 2);
+    lock.unlock();
+
+    const QString text = fromUtf16Buffer(buffer);
+    if (field == MetaDataField::CreationDate || field == MetaDataField::ModificationDate)
+        return QVariant(parsePdfDate(text));
+    return QVariant(text);
+}
+
+// May run on any thread while the document is Ready.
+QSizeF VellixDocument::pagePointSize(int page) const
+{
+    Q_D(const VellixDocument);
+    QSizeF result(-1, -1);
+    if (!d->doc || !const_cast<VellixDocumentPrivate *>(d)->checkPageComplete(page))
+        return result;
+    engineLocker lock;
+    double width = 0;
+    double height = 0;
+    if (d->doc && FPDF_GetPageSizeByIndex(d->doc, page, &width, &height))
+        result = QSizeF(width, height);
+    return result;
+}
+
+QString VellixDocument::pageLabel(int page)
+{
+    Q_D(VellixDocument);
+    engineLocker lock;
+    const unsigned long bytes = d->doc ? FPDF_GetPageLabel(d->doc, page, nullptr, 0) : 0;
+    if (bytes == 0) {
+        lock.unlock();
+        return QString::number(qint64(page) + 1);
+    }
+    QList<char16_t> buffer(qsizetype((bytes + 1) / 2), 0);
+    FPDF_GetPageLabel(d->doc, page, buffer.data(), buffer.size() * 2);
+    lock.unlock();
+    return fromUtf16Buffer(buffer);
+}
+
+int VellixDocument::pageIndexForLabel(const QString &label)
+{
+    Q_D(VellixDocument);
+    for (int page = 0; page < d->pageCount; ++page) {
+        if (pageLabel(page) == label)
+            return page;
+    }
+    return -1;
+}
+
+QAbstractListModel *VellixDocument::pageModel()
+{
+    Q_D(VellixDocument);
+    return d->pageModel.data();
+}
+
+QImage VellixDocument::render(int page, QSize imageSize, VellixDocumentRenderOptions options)
+{
+    Q_UNUSED(page);
+    Q_UNUSED(imageSize);
+    Q_UNUSED(options);
+    return QImage();
+}
+
+VellixSelection VellixDocument::getSelection(int page, QPointF start, QPointF end)
+{
+    Q_UNUSED(page);
+    Q_UNUSED(start);
+    Q_UNUSED(end);
+    return VellixSelection();
+}
+
+VellixSelection VellixDocument::getSelectionAtIndex(int page, int startIndex, int maxLength)
+{
+    Q_UNUSED(page);
+    Q_UNUSED(startIndex);
+    Q_UNUSED(maxLength);
+    return VellixSelection();
+}
+
+VellixSelection VellixDocument::getAllText(int page)
+{
+    Q_UNUSED(page);
+    return VellixSelection();
+}
+
+#include "moc_vellixdocument.cpp"

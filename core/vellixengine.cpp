@@ -1,0 +1,37 @@
+#include "vellixengine_p.h"
+#include "vellixdocument_p.h"
+#include "pdfiumengine_p.h"
+
+#include <QtCore/qelapsedtimer.h>
+#include <QtCore/qloggingcategory.h>
+
+Q_GLOBAL_STATIC(QRecursiveMutex, vellixEngineMutex)
+
+QRecursiveMutex *engineMutex()
+{
+    return vellixEngineMutex();
+}
+
+// Read and written only under engineMutex.
+static qint32 liveDocumentCount = 0;
+
+void vellixEngineAcquire()
+{
+    engineLocker lock;
+    if (liveDocumentCount == 0) {
+        QElapsedTimer timer;
+        timer.start();
+        FPDF_InitLibrary();
+        qCDebug(qLcDoc) << "FPDF_InitLibrary took" << timer.elapsed() << "ms";
+    }
+    ++liveDocumentCount;
+}
+
+void vellixEngineRelease()
+{
+    engineLocker lock;
+    if (liveDocumentCount-- == 1) {
+        qCDebug(qLcDoc) << "FPDF_DestroyLibrary";
+        FPDF_DestroyLibrary();
+    }
+}

@@ -1,0 +1,17 @@
+#ifndef VELLIXGLOBAL_H
+#define VELLIXGLOBAL_H
+
+#include <QtCore/qglobal.h>
+
+#if defined(VELLIX_BUILD_CORE_LIB)
+#  define VELLIX_CORE_EXPORT Q_DECL_EXPORT
+#else
+#  define VELLIX_CORE_EXPORT Q_DECL_IMPORT
+#endif
+
+class VellixDocument;
+class VellixDocumentPrivate;
+class VellixSelection;
+class VellixDocumentRenderOptions;
+
+#endif // VELLIXGLOBAL_H
