@@ -229,6 +229,14 @@ void VellixDocumentPrivate::_q_tryLoadingWithSizeFromContentHeader()
         return;
     }
 
+    // An error page is no document, whatever its length.
+    const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (httpStatus.isValid() && httpStatus.toInt() >= 400) {
+        errorCode = VellixDocument::Error::FileNotFound;
+        setStatus(VellixDocument::Status::Error);
+        return;
+    }
+
     bool ok = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
     if (!ok || length < 0) {
@@ -282,7 +290,8 @@ void VellixDocumentPrivate::replyFinished()
         return;
     }
 
-    if (status == VellixDocument::Status::Ready || !avail)
+    // Ready, or the whole document arrived and failed already.
+    if (status != VellixDocument::Status::Loading || !avail)
         return;
 
     // No more data will come: what arrived is the whole document.

@@ -1,0 +1,35 @@
+# Shared by the project's commands: install what is missing, configure, build.
+# Sourced, not run.
+
+VELLIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+VELLIX_PACKAGES=(
+    cmake ninja-build g++ python3 pkg-config
+    qt6-base-dev qt6-base-private-dev libgl-dev
+    libreoffice-core-nogui qpdf fonts-dejavu-core
+)
+
+vellix_install_packages() {
+    local missing=() pkg
+    for pkg in "${VELLIX_PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$' \
+            || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -q || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" \
+        || return 1
+}
+
+# vellix_build BUILD_DIR [cmake options...]
+vellix_build() {
+    local dir=$1; shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$VELLIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" || return 1
+    fi
+    cmake --build "$dir" --parallel "$(nproc)"
+}
