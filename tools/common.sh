@@ -21,7 +21,7 @@ vellix_install_packages() {
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -q || return 1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" \
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}" \
         || return 1
 }
 
