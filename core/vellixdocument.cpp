@@ -4,11 +4,13 @@
 #include "vellixselection_p.h"
 
 #include <QtCore/qdatetime.h>
+#include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qmetaobject.h>
 #include <QtNetwork/qnetworkreply.h>
 #include <QtNetwork/qnetworkrequest.h>
 
+#include <cmath>
 #include <limits>
 
 Q_LOGGING_CATEGORY(qLcDoc, "vellix.document", QtWarningMsg)
@@ -644,12 +646,87 @@ QAbstractListModel *VellixDocument::pageModel()
     return d->pageModel.data();
 }
 
+int VellixDocumentPrivate::engineRenderFlags(VellixDocumentRenderOptions::DrawFlags drawFlags)
+{
+    const int f = drawFlags.toInt() & 0xff;
+    return (f & 0x03) | ((f & 0x04) << 1) | ((f & 0x08) << 7) | ((f & 0x70) << 8);
+}
+
+// May run on any thread while the document is Ready.
 QImage VellixDocument::render(int page, QSize imageSize, VellixDocumentRenderOptions options)
 {
-    Q_UNUSED(page);
-    Q_UNUSED(imageSize);
-    Q_UNUSED(options);
-    return QImage();
+    Q_D(VellixDocument);
+    if (!d->doc || !d->checkPageComplete(page))
+        return QImage();
+    // Never let the engine allocate a bitmap of its own: a null image ends here.
+    if (imageSize.isEmpty())
+        return QImage();
+    QImage image(imageSize, QImage::Format_ARGB32);
+    if (image.isNull())
+        return QImage();
+
+    engineLocker lock;
+    // The document's thread may have closed it meanwhile.
+    if (!d->doc)
+        return QImage();
+
+    QElapsedTimer timer;
+    if (qLcDoc().isDebugEnabled())
+        timer.start();
+
+    FPDF_PAGE pdfPage = FPDF_LoadPage(d->doc, page);
+    if (!pdfPage)
+        return QImage();
+
+    image.fill(Qt::transparent);
+    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(image.width(), image.height(), FPDFBitmap_BGRA,
+                                             image.bits(), int(image.bytesPerLine()));
+    if (!bitmap) {
+        FPDF_ClosePage(pdfPage);
+        return QImage();
+    }
+
+    const int flags = VellixDocumentPrivate::engineRenderFlags(options.drawFlags());
+    const QRect clip = options.clipRegion();
+    if (clip.isValid()) {
+        const QSizeF pointSize = pagePointSize(page);
+        // The engine's base space is one pixel per point of the page size
+        // truncated to whole points.
+        const QSizeF baseSize(std::trunc(pointSize.width()), std::trunc(pointSize.height()));
+        QSizeF scaledSize = options.scaledPageSize();
+        if (scaledSize.width() <= 0 || scaledSize.height() <= 0)
+            scaledSize = pointSize; // one pixel per point
+        if (baseSize.width() < 1 || baseSize.height() < 1) {
+            FPDFBitmap_Destroy(bitmap);
+            FPDF_ClosePage(pdfPage);
+            return QImage();
+        }
+        {
+            // Scale the page to scaledSize, move the region to the origin, and
+            // stretch the region over the image.
+            const qreal kx = qreal(image.width()) / clip.width();
+            const qreal ky = qreal(image.height()) / clip.height();
+            const FS_MATRIX matrix = {
+                float(scaledSize.width() / baseSize.width() * kx), 0, 0,
+                float(scaledSize.height() / baseSize.height() * ky),
+                float(-clip.left() * kx), float(-clip.top() * ky)
+            };
+            const FS_RECTF clipping = { 0, 0, float(image.width()), float(image.height()) };
+            FPDF_RenderPageBitmapWithMatrix(bitmap, pdfPage, &matrix, &clipping, flags);
+            qCDebug(qLcDoc) << "matrix" << matrix.a << matrix.b << matrix.c << matrix.d << matrix.e
+                            << matrix.f;
+            qCDebug(qLcDoc) << "page" << page << "region" << clip << "size" << imageSize << "took"
+                            << timer.elapsed() << "ms";
+        }
+    } else {
+        FPDF_RenderPageBitmap(bitmap, pdfPage, 0, 0, image.width(), image.height(),
+                              options.quarterTurns(), flags);
+        qCDebug(qLcDoc) << "page" << page << "size" << imageSize << "took" << timer.elapsed() << "ms";
+    }
+
+    FPDFBitmap_Destroy(bitmap);
+    FPDF_ClosePage(pdfPage);
+    return image;
 }
 
 VellixSelection VellixDocument::getSelection(int page, QPointF start, QPointF end)

@@ -41,6 +41,9 @@ public:
     void _q_copyFromSequentialSourceDevice();
     void replyFinished();
 
+    // Exported for the tests of the flag conversion.
+    VELLIX_CORE_EXPORT static int engineRenderFlags(VellixDocumentRenderOptions::DrawFlags drawFlags);
+
     // Called with the engine lock held.
     int pageAvailability(int page);
     bool formAvailable();
