@@ -122,6 +122,7 @@ int FPDFAvail_IsFormAvail(FPDF_AVAIL avail, FX_DOWNLOADHINTS *hints);
 int FPDFAvail_IsLinearized(FPDF_AVAIL avail);
 
 // Document and errors
+FPDF_DOCUMENT FPDF_LoadCustomDocument(FPDF_FILEACCESS *pFileAccess, FPDF_BYTESTRING password);
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
 unsigned long FPDF_GetLastError(void);
@@ -212,7 +213,7 @@ FPDF_ACTION FPDFBookmark_GetAction(FPDF_BOOKMARK bookmark);
     X(FPDF_InitLibrary) X(FPDF_DestroyLibrary) \
     X(FPDFAvail_Create) X(FPDFAvail_Destroy) X(FPDFAvail_IsDocAvail) X(FPDFAvail_GetDocument) \
     X(FPDFAvail_IsPageAvail) X(FPDFAvail_IsFormAvail) X(FPDFAvail_IsLinearized) \
-    X(FPDF_GetPageCount) X(FPDF_CloseDocument) X(FPDF_GetLastError) \
+    X(FPDF_LoadCustomDocument) X(FPDF_GetPageCount) X(FPDF_CloseDocument) X(FPDF_GetLastError) \
     X(FPDF_LoadPage) X(FPDF_ClosePage) X(FPDF_GetPageWidth) X(FPDF_GetPageHeight) \
     X(FPDF_GetPageSizeByIndex) X(FPDF_PageToDevice) X(FPDF_DeviceToPage) \
     X(FPDFBitmap_CreateEx) X(FPDFBitmap_Destroy) X(FPDFBitmap_FillRect) \

@@ -132,6 +132,7 @@ void VellixDocumentPrivate::clear()
     fullyLoaded = false;
     firstPendingPage = 0;
     sourceFinished = false;
+    probed = false;
 
     sequentialBuffer.close();
     sequentialBuffer.setData(QByteArray());
@@ -378,6 +379,21 @@ void VellixDocumentPrivate::checkComplete()
 void VellixDocumentPrivate::tryLoadDocument()
 {
     engineLocker lock;
+    // The availability parser aborts the process on some damaged cross-reference
+    // chains that the plain parser rejects cleanly; once all data is there, let
+    // the plain parser look first.
+    if (!probed && hasWholeDocument()) {
+        probed = true;
+        if (FPDF_DOCUMENT probe = FPDF_LoadCustomDocument(&fileAccess, password.constData())) {
+            FPDF_CloseDocument(probe);
+        } else {
+            const unsigned long engineError = FPDF_GetLastError();
+            lock.unlock();
+            failLoad(engineError);
+            return;
+        }
+    }
+
     int answer = FPDFAvail_IsDocAvail(avail, &downloadHints);
     // Encrypted or damaged files answer "not yet" once with every byte present.
     for (int i = 0; answer == PDF_DATA_NOTAVAIL && i < MaxAvailabilityRetries && hasWholeDocument(); ++i)
@@ -401,6 +417,11 @@ void VellixDocumentPrivate::tryLoadDocument()
     if (!hasWholeDocument())
         return;
 
+    failLoad(engineError);
+}
+
+void VellixDocumentPrivate::failLoad(unsigned long engineError)
+{
     updateLastError(engineError);
     if (errorCode == VellixDocument::Error::None)
         errorCode = VellixDocument::Error::Unknown;

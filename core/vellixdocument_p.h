@@ -32,6 +32,7 @@ public:
     void clear();
     void updateLastError(unsigned long engineError);
     void tryLoadDocument();
+    void failLoad(unsigned long engineError);
     bool checkPageComplete(int page);
     void checkComplete();
     void initiateAsyncLoadWithTotalSizeKnown(quint64 totalSize);
@@ -88,6 +89,8 @@ public:
     // available (data only grows), and whether the source has ended.
     int firstPendingPage = 0;
     bool sourceFinished = false;
+    // Whether the complete data went through the plain parser once.
+    bool probed = false;
 };
 
 #endif // VELLIXDOCUMENT_P_H

@@ -92,6 +92,10 @@ void tst_ProgressiveLoad::download_data()
     QTest::newRow("linearized, truncated, announced as whole") << "linearized" << "" << 512 << 9000 << true << 200
                                                                << qint64(-1) << failed << Error::InvalidFileFormat
                                                                << -1 << QString();
+    QTest::newRow("negative /Prev") << "bug_1324189.pdf" << "" << 16 << -1 << true << 200 << qint64(-1)
+                                    << failed << Error::InvalidFileFormat << 0 << QString();
+    QTest::newRow("negative /XRefStm") << "bug_1324503.pdf" << "" << 16 << -1 << true << 200 << qint64(-1)
+                                       << failed << Error::InvalidFileFormat << 0 << QString();
     QTest::newRow("no content length") << "letter" << "" << 64 << -1 << false << 200 << qint64(-1)
                                        << failed << Error::None << 0 << QString();
     QTest::newRow("connection cut") << "many-pages" << "" << 512 << -1 << true << 200 << qint64(4096)
@@ -116,7 +120,17 @@ void tst_ProgressiveLoad::download()
     QFETCH(int, pageCount);
     QFETCH(QString, title);
 
-    QByteArray body = fixtureData(fixture);
+    QByteArray body;
+    if (fixture.endsWith(QLatin1String(".pdf"))) {
+        const QString path = enginePdfPath(fixture);
+        if (path.isEmpty())
+            QSKIP("the engine's test files are not beside the checkout");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        body = file.readAll();
+    } else {
+        body = fixtureData(fixture);
+    }
     QVERIFY(!body.isEmpty());
     if (truncateTo >= 0)
         body.truncate(truncateTo);
@@ -124,6 +138,7 @@ void tst_ProgressiveLoad::download()
     TestHttpServer server;
     server.setBody(body);
     server.setChunkSize(chunkSize);
+    server.setChunkIntervalMs(1); // separate arrivals, so partial data is really seen
     server.setSendContentLength(contentLength);
     server.setStatusCode(statusCode);
     server.setCutAfter(cutAfter);

@@ -59,6 +59,8 @@ private slots:
     void sequentialDeviceThatIsNoReply();
     void unreadableDevice_data();
     void unreadableDevice();
+    void damagedCrossReferences_data();
+    void damagedCrossReferences();
     void callerDeviceDeletedWhileOpen();
     void destructionWhileReady();
 };
@@ -351,6 +353,31 @@ void tst_VellixDocument::unreadableDevice()
     doc.load(&device);
     QCOMPARE(doc.status(), Status::Error);
     QVERIFY(doc.error() != Error::None);
+}
+
+void tst_VellixDocument::damagedCrossReferences_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("negative /Prev") << "bug_1324189.pdf";
+    QTest::newRow("negative /XRefStm") << "bug_1324503.pdf";
+}
+
+// The engine's availability parser aborts on these; the document must just fail.
+void tst_VellixDocument::damagedCrossReferences()
+{
+    QFETCH(QString, file);
+    const QString path = enginePdfPath(file);
+    if (path.isEmpty())
+        QSKIP("the engine's test files are not beside the checkout");
+
+    VellixDocument doc;
+    QCOMPARE(doc.load(path), Error::InvalidFileFormat);
+    QCOMPARE(doc.status(), Status::Error);
+
+    QFile device(path);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    doc.load(&device);
+    QCOMPARE(doc.status(), Status::Error);
 }
 
 void tst_VellixDocument::callerDeviceDeletedWhileOpen()

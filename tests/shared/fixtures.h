@@ -18,4 +18,11 @@ inline QByteArray fixtureData(const QString &name)
     return file.readAll();
 }
 
+// One of the engine's own test files; empty when the folder is not there.
+inline QString enginePdfPath(const QString &name)
+{
+    const QString path = QStringLiteral(VELLIX_ENGINE_PDFS_DIR "/") + name;
+    return QFile::exists(path) ? path : QString();
+}
+
 #endif // FIXTURES_H
