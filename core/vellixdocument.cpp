@@ -132,7 +132,7 @@ void VellixDocumentPrivate::clear()
     fullyLoaded = false;
     firstPendingPage = 0;
     sourceFinished = false;
-    probed = false;
+    plainDocument = false;
 
     sequentialBuffer.close();
     sequentialBuffer.setData(QByteArray());
@@ -207,7 +207,7 @@ void VellixDocumentPrivate::load(QIODevice *newDevice, bool ownDevice)
     updatePageCount(count);
 
     bool complete = checkPageComplete(0) && (count < 2 || checkPageComplete(1));
-    if (complete) {
+    if (complete && !plainDocument) {
         engineLocker formLock;
         complete = formAvailable();
     }
@@ -348,13 +348,13 @@ void VellixDocumentPrivate::checkComplete()
     engineLocker lock;
     const int count = FPDF_GetPageCount(doc);
     bool complete = true;
-    for (; firstPendingPage < count; ++firstPendingPage) {
+    for (; !plainDocument && firstPendingPage < count; ++firstPendingPage) {
         if (pageAvailability(firstPendingPage) != PDF_DATA_AVAIL) {
             complete = false;
             break;
         }
     }
-    if (complete)
+    if (complete && !plainDocument)
         complete = formAvailable();
     lock.unlock();
 
@@ -379,31 +379,20 @@ void VellixDocumentPrivate::checkComplete()
 void VellixDocumentPrivate::tryLoadDocument()
 {
     engineLocker lock;
-    // The availability parser aborts the process on some damaged cross-reference
-    // chains that the plain parser rejects cleanly; once all data is there, let
-    // the plain parser look first.
-    if (!probed && hasWholeDocument()) {
-        probed = true;
-        if (FPDF_DOCUMENT probe = FPDF_LoadCustomDocument(&fileAccess, password.constData())) {
-            FPDF_CloseDocument(probe);
-        } else {
-            const unsigned long engineError = FPDF_GetLastError();
-            lock.unlock();
-            failLoad(engineError);
-            return;
-        }
+    if (hasWholeDocument()) {
+        // With every byte at hand the availability parser adds nothing, and it
+        // aborts the process on damaged cross-references (negative offsets) that
+        // the plain parser rejects or repairs.
+        doc = FPDF_LoadCustomDocument(&fileAccess, password.constData());
+        plainDocument = doc != nullptr;
+    } else {
+        const int answer = FPDFAvail_IsDocAvail(avail, &downloadHints);
+        if (answer == PDF_DATA_NOTAVAIL)
+            qCDebug(qLcDoc) << "data not yet available";
+        else if (answer == PDF_DATA_ERROR)
+            qCDebug(qLcDoc) << "error loading";
+        doc = FPDFAvail_GetDocument(avail, password.constData());
     }
-
-    int answer = FPDFAvail_IsDocAvail(avail, &downloadHints);
-    // Encrypted or damaged files answer "not yet" once with every byte present.
-    for (int i = 0; answer == PDF_DATA_NOTAVAIL && i < MaxAvailabilityRetries && hasWholeDocument(); ++i)
-        answer = FPDFAvail_IsDocAvail(avail, &downloadHints);
-    if (answer == PDF_DATA_NOTAVAIL)
-        qCDebug(qLcDoc) << "data not yet available";
-    else if (answer == PDF_DATA_ERROR)
-        qCDebug(qLcDoc) << "error loading";
-
-    doc = FPDFAvail_GetDocument(avail, password.constData());
     // The engine's last error is global and sticky: read it right after the failing call.
     const unsigned long engineError = doc ? FPDF_ERR_SUCCESS : FPDF_GetLastError();
     lock.unlock();
@@ -464,7 +453,7 @@ bool VellixDocumentPrivate::checkPageComplete(int page)
 {
     if (page < 0 || page >= pageCount)
         return false;
-    if (fullyLoaded)
+    if (fullyLoaded || plainDocument)
         return true;
     engineLocker lock;
     if (!doc || !avail)

@@ -89,8 +89,9 @@ public:
     // available (data only grows), and whether the source has ended.
     int firstPendingPage = 0;
     bool sourceFinished = false;
-    // Whether the complete data went through the plain parser once.
-    bool probed = false;
+    // The document was opened from complete data by the plain parser, not
+    // through the availability context: every page is there.
+    bool plainDocument = false;
 };
 
 #endif // VELLIXDOCUMENT_P_H

@@ -1,0 +1,39 @@
+#ifndef EXERCISE_H
+#define EXERCISE_H
+
+#include <QtCore/qlist.h>
+#include <QtCore/qsize.h>
+#include <QtCore/qstringlist.h>
+
+class VellixDocument;
+
+// What a document showed when every public operation was driven over it; two
+// roads into the same data must show the same.
+struct ExerciseSummary
+{
+    int status = 0;
+    int pageCount = 0;
+    QList<QSizeF> pageSizes;
+    QStringList labels;
+    QStringList metaData;
+    int renderedPages = 0;
+
+    bool operator==(const ExerciseSummary &other) const
+    {
+        return status == other.status && pageCount == other.pageCount && pageSizes == other.pageSizes
+            && labels == other.labels && metaData == other.metaData
+            && renderedPages == other.renderedPages;
+    }
+};
+
+struct ExerciseLimits
+{
+    int maxPages = 8;         // pages driven through the page operations
+    int renderPixels = 64;    // longer side of the small renders
+};
+
+// Drives every public read operation of a loaded (or failed) document. Never
+// asserts: the caller checks the summary, the sanitizers check the rest.
+ExerciseSummary exerciseDocument(VellixDocument &doc, const ExerciseLimits &limits = ExerciseLimits());
+
+#endif // EXERCISE_H
