@@ -492,6 +492,195 @@ void VellixDocumentPrivate::fpdf_AddSegment(FX_DOWNLOADHINTS *, size_t, size_t)
     // Data arrives in download order; particular ranges are never requested.
 }
 
+namespace {
+
+// Points of a page count as on a character when they lie within this many
+// points of its box, in each direction.
+constexpr double CharacterTolerance = 16.0;
+
+// A page and its text layer, loaded for one operation that holds the engine
+// lock throughout; closed in the engine's order, text page first.
+class LoadedTextPage
+{
+    Q_DISABLE_COPY_MOVE(LoadedTextPage)
+public:
+    LoadedTextPage(VellixDocumentPrivate *d, int index)
+    {
+        // Never hand the engine a closed document or an index it has no page for.
+        if (!d->doc || !d->checkPageComplete(index))
+            return;
+        page = FPDF_LoadPage(d->doc, index);
+        if (page)
+            textPage = FPDFText_LoadPage(page);
+    }
+    ~LoadedTextPage()
+    {
+        if (textPage)
+            FPDFText_ClosePage(textPage);
+        if (page)
+            FPDF_ClosePage(page);
+    }
+
+    bool isValid() const { return page && textPage; }
+
+    FPDF_PAGE page = nullptr;
+    FPDF_TEXTPAGE textPage = nullptr;
+};
+
+// Called with the engine lock held.
+bool pageToDevice(FPDF_PAGE page, double x, double y, int *deviceX, int *deviceY)
+{
+    const int width = qRound(FPDF_GetPageWidth(page));
+    const int height = qRound(FPDF_GetPageHeight(page));
+    return FPDF_PageToDevice(page, 0, 0, width, height, 0, x, y, deviceX, deviceY);
+}
+
+// Truncates toward zero; coordinates beyond the range of int (or NaN) must not
+// reach the conversion.
+int truncatedCoordinate(qreal value)
+{
+    if (qIsNaN(value))
+        return 0;
+    return int(qBound(qreal(std::numeric_limits<int>::min()), value,
+                      qreal(std::numeric_limits<int>::max())));
+}
+
+struct TextRects
+{
+    QList<QPolygonF> bounds;
+    QRectF boundingRect;
+};
+
+// The engine's rectangles of a run of characters, in view coordinates.
+// Called with the engine lock held.
+TextRects textRects(const VellixDocumentPrivate *d, FPDF_PAGE page, FPDF_TEXTPAGE textPage,
+                    int startIndex, int count)
+{
+    TextRects result;
+    const int rects = FPDFText_CountRects(textPage, startIndex, count);
+    for (int i = 0; i < rects; ++i) {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+        FPDFText_GetRect(textPage, i, &left, &top, &right, &bottom);
+        const QRectF rect = d->mapPageToView(page, left, top, right, bottom);
+        result.boundingRect = result.boundingRect.isNull() ? rect : result.boundingRect.united(rect);
+        result.bounds.append(QPolygonF(rect));
+    }
+    return result;
+}
+
+} // namespace
+
+QPointF VellixDocumentPrivate::mapPageToView(FPDF_PAGE page, double x, double y) const
+{
+    int deviceX = 0;
+    int deviceY = 0;
+    if (!pageToDevice(page, x, y, &deviceX, &deviceY))
+        return QPointF();
+    return QPointF(deviceX, deviceY);
+}
+
+QRectF VellixDocumentPrivate::mapPageToView(FPDF_PAGE page, double left, double top, double right,
+                                            double bottom) const
+{
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+    if (!pageToDevice(page, left, top, &x1, &y1) || !pageToDevice(page, right, bottom, &x2, &y2))
+        return QRectF();
+    // On a rotated page the corners trade places; keep the sizes positive.
+    return QRectF(x1, y1, qreal(x2) - x1, qreal(y2) - y1).normalized();
+}
+
+QPointF VellixDocumentPrivate::mapViewToPage(FPDF_PAGE page, QPointF position) const
+{
+    const int width = qRound(FPDF_GetPageWidth(page));
+    const int height = qRound(FPDF_GetPageHeight(page));
+    double x = 0;
+    double y = 0;
+    if (!FPDF_DeviceToPage(page, 0, 0, width, height, 0, truncatedCoordinate(position.x()),
+                           truncatedCoordinate(position.y()), &x, &y)) {
+        return QPointF();
+    }
+    return QPointF(x, y);
+}
+
+QRectF VellixDocumentPrivate::getCharBox(FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index) const
+{
+    double left = 0;
+    double right = 0;
+    double bottom = 0;
+    double top = 0;
+    if (!FPDFText_GetCharBox(textPage, index, &left, &right, &bottom, &top))
+        return QRectF();
+    return mapPageToView(page, left, top, right, bottom);
+}
+
+QPointF VellixDocumentPrivate::getCharPosition(FPDF_PAGE page, FPDF_TEXTPAGE textPage,
+                                               int index) const
+{
+    index = qMin(index, FPDFText_CountChars(textPage) - 1);
+    if (index < 0)
+        return QPointF();
+    double x = 0;
+    double y = 0;
+    if (!FPDFText_GetCharOrigin(textPage, index, &x, &y))
+        return QPointF();
+    return mapPageToView(page, x, y);
+}
+
+QString VellixDocumentPrivate::getText(FPDF_TEXTPAGE textPage, int startIndex, int count) const
+{
+    if (startIndex < 0 || count < 0)
+        return QString();
+    // The buffer is sized by the count: keep it to what the page has.
+    const int available = FPDFText_CountChars(textPage) - startIndex;
+    if (available <= 0)
+        return QString();
+    count = qMin(count, available);
+    QList<char16_t> buffer(qsizetype(count) + 1, 0);
+    const int written = FPDFText_GetText(textPage, startIndex, count,
+                                         reinterpret_cast<unsigned short *>(buffer.data()));
+    if (written <= 0)
+        return QString();
+    return QString::fromUtf16(buffer.constData(), qMin<qsizetype>(written - 1, count));
+}
+
+VellixDocumentPrivate::TextHit VellixDocumentPrivate::hitTest(int page, QPointF position)
+{
+    engineLocker lock;
+    TextHit result;
+    const LoadedTextPage text(this, page);
+    if (!text.isValid())
+        return result;
+
+    const QPointF pagePoint = mapViewToPage(text.page, position);
+    int index = FPDFText_GetCharIndexAtPos(text.textPage, pagePoint.x(), pagePoint.y(),
+                                           CharacterTolerance, CharacterTolerance);
+    if (index < 0)
+        return result;
+
+    QPointF charPosition = getCharPosition(text.page, text.textPage, index);
+    if (charPosition.isNull())
+        return result;
+
+    const QRectF box = getCharBox(text.page, text.textPage, index);
+    // The caret goes behind the character when the point is nearer its right edge.
+    if (qAbs(box.x() + box.width() - position.x()) < qAbs(charPosition.x() - position.x())) {
+        charPosition.setX(box.x() + box.width());
+        ++index;
+    }
+    qCDebug(qLcDoc) << "on page" << page << "@" << position << "got char position" << charPosition
+                    << "index" << index;
+    result.position = charPosition;
+    result.height = box.height();
+    result.characterIndex = index;
+    return result;
+}
+
 VellixDocument::VellixDocument(QObject *parent)
     : QObject(parent), d_ptr(new VellixDocumentPrivate)
 {
@@ -741,24 +930,86 @@ QImage VellixDocument::render(int page, QSize imageSize, VellixDocumentRenderOpt
 
 VellixSelection VellixDocument::getSelection(int page, QPointF start, QPointF end)
 {
-    Q_UNUSED(page);
-    Q_UNUSED(start);
-    Q_UNUSED(end);
-    return VellixSelection();
+    Q_D(VellixDocument);
+    engineLocker lock;
+    const LoadedTextPage text(d, page);
+    int startChar = -1;
+    int endChar = -1;
+    if (text.isValid()) {
+        const QPointF pageStart = d->mapViewToPage(text.page, start);
+        const QPointF pageEnd = d->mapViewToPage(text.page, end);
+        startChar = FPDFText_GetCharIndexAtPos(text.textPage, pageStart.x(), pageStart.y(),
+                                               CharacterTolerance, CharacterTolerance);
+        endChar = FPDFText_GetCharIndexAtPos(text.textPage, pageEnd.x(), pageEnd.y(),
+                                             CharacterTolerance, CharacterTolerance);
+    }
+    if (startChar < 0 || startChar == endChar) {
+        qCDebug(qLcDoc) << page << start << "->" << end << "nothing found";
+        return VellixSelection();
+    }
+
+    int hi = qMax(startChar, endChar);
+    const QRectF box = d->getCharBox(text.page, text.textPage, hi);
+    // Ending on the right half of the later character selects it too.
+    if (qAbs(box.x() + box.width() - end.x()) < qAbs(box.x() - end.x()))
+        ++hi;
+    const int lo = qMin(startChar, endChar);
+
+    const QString selected = d->getText(text.textPage, lo, hi - lo);
+    const TextRects rects = textRects(d, text.page, text.textPage, lo, hi - lo);
+    qCDebug(qLcDoc) << page << start << "->" << end << "found" << lo << "->" << hi << selected;
+    return VellixSelection(selected, rects.bounds, rects.boundingRect, lo, hi);
 }
 
 VellixSelection VellixDocument::getSelectionAtIndex(int page, int startIndex, int maxLength)
 {
-    Q_UNUSED(page);
-    Q_UNUSED(startIndex);
-    Q_UNUSED(maxLength);
-    return VellixSelection();
+    Q_D(VellixDocument);
+    if (page < 0 || startIndex < 0 || maxLength < 0)
+        return VellixSelection();
+
+    engineLocker lock;
+    const LoadedTextPage text(d, page);
+    if (!text.isValid())
+        return VellixSelection();
+    const int charCount = FPDFText_CountChars(text.textPage);
+    if (startIndex >= charCount)
+        return VellixSelection();
+
+    QString selected;
+    TextRects rects;
+    if (maxLength > 0) {
+        // Never more than the page has, however long the run asked for.
+        selected = d->getText(text.textPage, startIndex, qMin(maxLength, charCount - startIndex));
+        rects = textRects(d, text.page, text.textPage, startIndex, int(selected.size()));
+    }
+    if (rects.bounds.isEmpty()) {
+        // No characters: a caret in front of the start character.
+        rects.boundingRect = QRectF(d->getCharPosition(text.page, text.textPage, startIndex),
+                                    QSizeF(-1, -1));
+    }
+    qCDebug(qLcDoc) << "on page" << page << "at index" << startIndex << "maxLength" << maxLength
+                    << "got" << selected.size() << "chars," << rects.bounds.size() << "rects within"
+                    << rects.boundingRect;
+    return VellixSelection(selected, rects.bounds, rects.boundingRect, startIndex,
+                           startIndex + int(selected.size()));
 }
 
 VellixSelection VellixDocument::getAllText(int page)
 {
-    Q_UNUSED(page);
-    return VellixSelection();
+    Q_D(VellixDocument);
+    engineLocker lock;
+    const LoadedTextPage text(d, page);
+    if (!text.isValid())
+        return VellixSelection();
+    const int charCount = FPDFText_CountChars(text.textPage);
+    if (charCount < 1)
+        return VellixSelection();
+
+    const QString all = d->getText(text.textPage, 0, charCount);
+    const TextRects rects = textRects(d, text.page, text.textPage, 0, charCount);
+    qCDebug(qLcDoc) << "on page" << page << "got" << charCount << "chars," << rects.bounds.size()
+                    << "rects within" << rects.boundingRect;
+    return VellixSelection(all, rects.bounds, rects.boundingRect, 0, charCount);
 }
 
 #include "moc_vellixdocument.cpp"

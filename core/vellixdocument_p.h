@@ -15,16 +15,28 @@
 #include <QtCore/qabstractitemmodel.h>
 #include <QtCore/qbuffer.h>
 #include <QtCore/qloggingcategory.h>
+#include <QtCore/qpoint.h>
 #include <QtCore/qpointer.h>
+#include <QtCore/qrect.h>
 #include <QtCore/qscopedpointer.h>
+#include <QtCore/qstring.h>
 
 Q_DECLARE_LOGGING_CATEGORY(qLcDoc)
 
 class VellixDocumentPrivate
 {
 public:
+    // What lies under a point of a page, in view coordinates.
+    struct TextHit {
+        QPointF position;
+        qreal height = 0;
+        int characterIndex = -1;
+    };
+
     VellixDocumentPrivate();
     ~VellixDocumentPrivate();
+
+    static VellixDocumentPrivate *get(VellixDocument *document) { return document->d_func(); }
 
     void load(QIODevice *device, bool ownDevice);
     void setStatus(VellixDocument::Status status);
@@ -49,6 +61,18 @@ public:
     int pageAvailability(int page);
     bool formAvailable();
     bool hasWholeDocument() const;
+
+    // Exported: the QML selection item hit-tests through the private object.
+    VELLIX_CORE_EXPORT TextHit hitTest(int page, QPointF position);
+
+    // Text helpers; they call the engine without locking, so only call them
+    // while holding the engine lock.
+    QPointF mapPageToView(FPDF_PAGE page, double x, double y) const;
+    QRectF mapPageToView(FPDF_PAGE page, double left, double top, double right, double bottom) const;
+    QPointF mapViewToPage(FPDF_PAGE page, QPointF position) const;
+    QRectF getCharBox(FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index) const;
+    QPointF getCharPosition(FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index) const;
+    QString getText(FPDF_TEXTPAGE textPage, int startIndex, int count) const;
 
     static int fpdf_GetBlock(void *param, unsigned long position, unsigned char *pBuf,
                              unsigned long size);

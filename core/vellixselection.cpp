@@ -17,6 +17,8 @@ VellixSelection::VellixSelection(const QString &text, const QList<QPolygonF> &bo
 VellixSelection::VellixSelection(VellixSelectionPrivate *d)
     : d(d)
 {
+    // QML and queued connections look the bounds' type up by name.
+    qRegisterMetaType<QList<QPolygonF>>();
 }
 
 VellixSelection::~VellixSelection() = default;
