@@ -64,6 +64,7 @@ private:
     friend class VellixSearchModel;
     friend class VellixSearchModelPrivate;
     friend class tst_VellixLink;
+    friend class tst_VellixPageNavigator;
 };
 
 Q_DECLARE_METATYPE(VellixLink)
