@@ -8,6 +8,9 @@
 #include <QtCore/qmetaobject.h>
 #include <QtTest/qtest.h>
 
+#include <functional>
+#include <memory>
+
 // Places are written "page,x,y,zoom" in steps, signal arguments and histories alike,
 // each number as short as it can be without losing a digit.
 static QString formatNumber(qreal value)
