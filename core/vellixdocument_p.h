@@ -26,6 +26,8 @@ public:
     VellixDocumentPrivate();
     ~VellixDocumentPrivate();
 
+    static VellixDocumentPrivate *get(VellixDocument *document) { return document->d_func(); }
+
     void load(QIODevice *device, bool ownDevice);
     void setStatus(VellixDocument::Status status);
     void close();
