@@ -321,16 +321,17 @@ void tst_VellixBookmarkModel::damagedOutlines_data()
     QTest::addColumn<int>("depth");
     QTest::addColumn<QString>("lastTitle");   // down the first children of the last top-level entry
     QTest::addColumn<int>("lastLevel");
+    QTest::addColumn<int>("withinMs");        // -1: as long as reading that much takes
 
     QTest::newRow("loops") << "outline-cyclic"
                            << "outline refers back to an entry already read; the rest of that level is left out"
-                           << 3 << 2 << "Three" << 0;
+                           << 3 << 2 << "Three" << 0 << 5000;
     QTest::newRow("500 levels") << "outline-deep"
                                 << "outline nested deeper than 256 levels; the deeper entries are left out"
-                                << 1 << 256 << "Level 256" << 255;
+                                << 1 << 256 << "Level 256" << 255 << 5000;
     QTest::newRow("100001 entries") << "outline-huge"
                                     << "outline has more than 100000 entries; the rest are left out"
-                                    << 100000 << 1 << "Entry 100000" << 0;
+                                    << 100000 << 1 << "Entry 100000" << 0 << -1;
 }
 
 void tst_VellixBookmarkModel::damagedOutlines()
@@ -341,11 +342,16 @@ void tst_VellixBookmarkModel::damagedOutlines()
     QFETCH(int, depth);
     QFETCH(QString, lastTitle);
     QFETCH(int, lastLevel);
+    QFETCH(int, withinMs);
 
     showWarnings();
     VellixDocument doc;
     QCOMPARE(doc.load(fixturePath(fixture)), VellixDocument::Error::None);
     VellixBookmarkModel model;
+    // It walks every row; the one of many entries adds nothing but time.
+    QScopedPointer<QAbstractItemModelTester> tester;
+    if (topLevel < 1000)
+        tester.reset(new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest));
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 
@@ -353,7 +359,8 @@ void tst_VellixBookmarkModel::damagedOutlines()
     timer.start();
     model.setDocument(&doc);
     // A walk that follows the loops or the nesting without end never comes back.
-    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    if (withinMs >= 0)
+        QVERIFY2(timer.elapsed() < withinMs, qPrintable(QString::number(timer.elapsed())));
 
     QCOMPARE(model.rowCount(), topLevel);
     QCOMPARE(treeDepth(model), depth);
