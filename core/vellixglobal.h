@@ -13,5 +13,6 @@ class VellixDocument;
 class VellixDocumentPrivate;
 class VellixSelection;
 class VellixDocumentRenderOptions;
+class VellixFile;
 
 #endif // VELLIXGLOBAL_H

@@ -1,0 +1,66 @@
+#ifndef VELLIXIOHANDLER_P_H
+#define VELLIXIOHANDLER_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Vellix API. It is used by the image-format
+// plug-in and its tests.
+//
+
+#include <vellixdocument.h>
+
+#include <QtCore/qbuffer.h>
+#include <QtCore/qloggingcategory.h>
+#include <QtCore/qpointer.h>
+#include <QtCore/qscopedpointer.h>
+#include <QtCore/qrect.h>
+#include <QtGui/qcolor.h>
+#include <QtGui/qimageiohandler.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcImageFormat)
+
+// Presents a PDF document as a multi-image file, one image per page. Runs on
+// whatever thread drives the image reader.
+class VellixIOHandler : public QImageIOHandler
+{
+public:
+    VellixIOHandler();
+    ~VellixIOHandler() override;
+
+    bool canRead() const override;
+    bool read(QImage *image) override;
+
+    QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant &value) override;
+    bool supportsOption(ImageOption option) const override;
+
+    bool jumpToNextImage() override;
+    bool jumpToImage(int imageNumber) override;
+    int imageCount() const override;
+    int currentImageNumber() const override;
+    QRect currentImageRect() const override;
+
+    static bool probeSignature(QIODevice *device);
+
+private:
+    Q_DISABLE_COPY(VellixIOHandler)
+
+    bool loadDocument(QIODevice *device);
+    VellixDocument *readyDocument() const;
+
+    QPointer<VellixDocument> m_document;
+    int m_pageIndex = -1;
+    QRect m_clipRect;
+    QSize m_scaledSize = QSize(-1, -1);
+    QRect m_scaledClipRect;
+    QColor m_backgroundColor = QColor(Qt::transparent);
+    bool m_loaded = false;
+    bool m_ownsDocument = false;
+    // The document reads at random positions, which a sequential device
+    // cannot give; its bytes are collected here.
+    QScopedPointer<QBuffer> m_sequentialBuffer;
+};
+
+#endif // VELLIXIOHANDLER_P_H

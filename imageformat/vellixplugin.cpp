@@ -1,0 +1,45 @@
+#include "vellixiohandler_p.h"
+
+#include <QtGui/qimageiohandler.h>
+
+class VellixPlugin : public QImageIOPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "vellix.json")
+
+public:
+    explicit VellixPlugin(QObject *parent = nullptr);
+
+    Capabilities capabilities(QIODevice *device, const QByteArray &format) const override;
+    QImageIOHandler *create(QIODevice *device,
+                            const QByteArray &format = QByteArray()) const override;
+};
+
+VellixPlugin::VellixPlugin(QObject *parent)
+    : QImageIOPlugin(parent)
+{
+}
+
+// May run on any thread that drives an image reader.
+QImageIOPlugin::Capabilities VellixPlugin::capabilities(QIODevice *device,
+                                                        const QByteArray &format) const
+{
+    if (format == "pdf")
+        return CanRead;
+    if (!format.isEmpty())
+        return {};
+    // Asked about a device of unknown format: only peek at its first bytes.
+    if (device && device->isReadable() && VellixIOHandler::probeSignature(device))
+        return CanRead;
+    return {};
+}
+
+QImageIOHandler *VellixPlugin::create(QIODevice *device, const QByteArray &format) const
+{
+    auto *handler = new VellixIOHandler;
+    handler->setDevice(device);
+    handler->setFormat(format);
+    return handler;
+}
+
+#include "vellixplugin.moc"
