@@ -1,6 +1,10 @@
 // Renders pages of a PDF to PNG files.
 //
-//   pdf2png [--pages 1,3-5] [--dpi 150 | --size 800x600] [--password PW] [--transparent] [-o DIR] FILE.pdf
+//   pdf2png [--pages 1,3-5] [--dpi 150 | --size 800x600] [--password PW] [--transparent]
+//           [--imagereader] [-o DIR] FILE.pdf
+//
+// With --imagereader the pages are read through QImageReader and Vellix's image-format
+// plug-in instead of VellixDocument::render: any Qt program can read PDF pages that way.
 //
 // Pages are numbered from 1 as printed; --size fits each page into the given pixel box keeping
 // its aspect ratio. Prints one line per written file.
@@ -15,6 +19,7 @@
 #include <QtCore/qtextstream.h>
 #include <QtCore/qcoreapplication.h>
 #include <QtGui/qimage.h>
+#include <QtGui/qimagereader.h>
 #include <QtGui/qpainter.h>
 
 #include <cmath>
@@ -64,13 +69,25 @@ int main(int argc, char *argv[])
             QStringLiteral("."));
     const QCommandLineOption transparentOption(QStringLiteral("transparent"),
             QStringLiteral("Keep the background transparent where the page paints nothing."));
-    parser.addOptions({ pagesOption, dpiOption, sizeOption, passwordOption, outputOption, transparentOption });
+    const QCommandLineOption readerOption(QStringLiteral("imagereader"),
+            QStringLiteral("Read the pages through QImageReader and the image-format plug-in."));
+    parser.addOptions({ pagesOption, dpiOption, sizeOption, passwordOption, outputOption, transparentOption,
+                        readerOption });
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The PDF file."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(1);
 
     const QString fileName = parser.positionalArguments().constFirst();
+    const bool viaReader = parser.isSet(readerOption);
+    if (viaReader) {
+        // The plug-in as built; an installed one is found in Qt's own plug-in folder.
+        QCoreApplication::addLibraryPath(QStringLiteral(VELLIX_BUILD_PLUGIN_DIR));
+        if (parser.isSet(passwordOption)) {
+            err << "--imagereader cannot open encrypted documents\n";
+            return 1;
+        }
+    }
     VellixDocument doc;
     doc.setPassword(parser.value(passwordOption));
     if (doc.load(fileName) != VellixDocument::Error::None || doc.status() != VellixDocument::Status::Ready) {
@@ -116,7 +133,16 @@ int main(int argc, char *argv[])
         const QSize pixels = box.isValid()
                 ? points.scaled(box, Qt::KeepAspectRatio).toSize()
                 : QSize(qRound(points.width() * dpi / 72), qRound(points.height() * dpi / 72));
-        QImage image = doc.render(page, pixels);
+        QImage image;
+        if (viaReader) {
+            QImageReader reader(fileName, "pdf");
+            if (reader.jumpToImage(page)) {
+                reader.setScaledSize(pixels);
+                image = reader.read();
+            }
+        } else {
+            image = doc.render(page, pixels);
+        }
         if (!image.isNull() && !parser.isSet(transparentOption)) {
             // Pages are rendered onto transparency; show them as on paper.
             QImage paper(image.size(), QImage::Format_RGB32);
