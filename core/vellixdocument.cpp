@@ -1,6 +1,7 @@
 #include "vellixdocument.h"
 #include "vellixdocument_p.h"
 #include "vellixengine_p.h"
+#include "vellixpagemodel.h"
 #include "vellixselection_p.h"
 
 #include <QtCore/qdatetime.h>
@@ -842,6 +843,8 @@ int VellixDocument::pageIndexForLabel(const QString &label)
 QAbstractListModel *VellixDocument::pageModel()
 {
     Q_D(VellixDocument);
+    if (!d->pageModel)
+        d->pageModel = new VellixPageModel(this);
     return d->pageModel.data();
 }
 

@@ -13,8 +13,9 @@
 #include <QtCore/qmutex.h>
 
 // The engine is not thread-safe and keeps process-wide state, so every engine
-// call of every thread goes through this one recursive lock.
-QRecursiveMutex *engineMutex();
+// call of every thread goes through this one recursive lock. Exported for the
+// benchmarks, which also call the engine directly.
+VELLIX_CORE_EXPORT QRecursiveMutex *engineMutex();
 
 // Scoped lock on engineMutex that can be released early, once.
 class engineLocker
