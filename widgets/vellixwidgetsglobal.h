@@ -1,0 +1,15 @@
+#ifndef VELLIXWIDGETSGLOBAL_H
+#define VELLIXWIDGETSGLOBAL_H
+
+#include <QtCore/qglobal.h>
+
+#if defined(VELLIX_BUILD_WIDGETS_LIB)
+#  define VELLIX_WIDGETS_EXPORT Q_DECL_EXPORT
+#else
+#  define VELLIX_WIDGETS_EXPORT Q_DECL_IMPORT
+#endif
+
+class VellixView;
+class VellixPageSelector;
+
+#endif // VELLIXWIDGETSGLOBAL_H
