@@ -1,0 +1,525 @@
+#include "vellixview.h"
+#include "vellixview_p.h"
+
+#include <vellixdocument.h>
+#include <vellixdocumentrenderoptions.h>
+#include <vellixpagenavigator.h>
+#include <vellixpagerenderer.h>
+
+#include <QtCore/qloggingcategory.h>
+#include <QtGui/qevent.h>
+#include <QtGui/qguiapplication.h>
+#include <QtGui/qpainter.h>
+#include <QtGui/qscreen.h>
+#include <QtWidgets/qscrollbar.h>
+#include <QtWidgets/qstyle.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Page extents and positions stay far inside int, whatever the zoom.
+constexpr double MaxExtent = 1 << 24;
+constexpr qint64 MaxCoordinate = std::numeric_limits<int>::max() / 2;
+
+// Rounds halves away from zero.
+int nearest(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    return int(std::round(qBound(-MaxExtent, x, MaxExtent)));
+}
+
+bool isUsableSize(QSizeF size)
+{
+    return std::isfinite(size.width()) && std::isfinite(size.height())
+        && size.width() > 0 && size.height() > 0;
+}
+
+} // namespace
+
+VellixViewPrivate::VellixViewPrivate(VellixView *q)
+    : q_ptr(q)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        screenResolution = screen->logicalDotsPerInch() / 72.0;
+}
+
+void VellixViewPrivate::setUp()
+{
+    Q_Q(VellixView);
+    pageNavigator = new VellixPageNavigator(q);
+    pageRenderer = new VellixPageRenderer(q);
+    pageRenderer->setRenderMode(VellixPageRenderer::RenderMode::MultiThreaded);
+}
+
+// Fit modes scale pages to fitWidth; centring uses the viewport's width.
+DocumentLayout VellixViewPrivate::layoutPages(int fitWidth) const
+{
+    DocumentLayout result;
+    VellixDocument *doc = document.data();
+    if (!doc || doc->status() != VellixDocument::Status::Ready)
+        return result;
+
+    int firstPage = 0;
+    int endPage = doc->pageCount();
+    if (pageMode == VellixView::PageMode::SinglePage) {
+        firstPage = pageNavigator->currentPage();
+        endPage = firstPage + 1;
+    }
+
+    const double r = screenResolution;
+    const QMargins &m = documentMargins;
+    const int availableWidth = fitWidth - m.left() - m.right();
+    // A fitted page with its spacing fits between the top and bottom margins.
+    const int availableHeight = viewportRect.height() - m.top() - m.bottom() - pageSpacing;
+
+    int largestWidth = 0;
+    for (int page = firstPage; page < endPage; ++page) {
+        const QSizeF pointSize = doc->pagePointSize(page);
+        PageGeometry geometry;
+        int width = 0;
+        int height = 0;
+        if (zoomMode == VellixView::ZoomMode::Custom) {
+            geometry.scale = zoomFactor;
+            if (isUsableSize(pointSize)) {
+                width = nearest(r * pointSize.width() * zoomFactor);
+                height = nearest(r * pointSize.height() * zoomFactor);
+            }
+        } else {
+            const int pw = nearest(r * pointSize.width());
+            const int ph = nearest(r * pointSize.height());
+            if (isUsableSize(pointSize) && pw > 0 && ph > 0) {
+                if (zoomMode == VellixView::ZoomMode::FitToWidth) {
+                    const double scale = double(availableWidth) / pw;
+                    width = nearest(pw * scale);
+                    height = nearest(ph * scale);
+                    geometry.scale = scale;
+                } else if (availableWidth > 0 && availableHeight > 0) {
+                    const QSize fitted = QSize(pw, ph).scaled(QSize(availableWidth, availableHeight),
+                                                              Qt::KeepAspectRatio);
+                    width = fitted.width();
+                    height = fitted.height();
+                    geometry.scale = double(width) / pw;
+                }
+            }
+        }
+        // Unknown, degenerate or unfittable pages take no room and are never
+        // painted, requested or hit.
+        if (width <= 0 || height <= 0) {
+            width = 0;
+            height = 0;
+            if (zoomMode != VellixView::ZoomMode::Custom)
+                geometry.scale = 0;
+        }
+        geometry.rect = QRect(0, 0, width, height);
+        largestWidth = qMax(largestWidth, width);
+        result.pageGeometries.insert(page, geometry);
+    }
+
+    const int totalWidth = m.left() + largestWidth + m.right();
+    const int centringWidth = qMax(totalWidth, viewportRect.width());
+    qint64 y = m.top();
+    for (auto it = result.pageGeometries.begin(); it != result.pageGeometries.end(); ++it) {
+        QRect &rect = it->rect;
+        rect.moveTo((centringWidth - rect.width()) / 2, int(y));
+        y = qBound<qint64>(-MaxCoordinate, y + rect.height() + pageSpacing, MaxCoordinate);
+    }
+    result.documentSize = QSize(totalWidth, int(qBound<qint64>(-MaxCoordinate, y + m.bottom(),
+                                                               MaxCoordinate)));
+    return result;
+}
+
+void VellixViewPrivate::refreshLayout()
+{
+    Q_Q(VellixView);
+    layout = layoutPages(viewportRect.width());
+
+    // A fitted page may need the vertical scroll bar at full width and no
+    // longer need it once the bar has taken its room; without the bar
+    // showing, such a layout would show and hide the bar forever. Keep the
+    // bar hidden and leave its room free instead.
+    QScrollBar *bar = q->verticalScrollBar();
+    if (zoomMode != VellixView::ZoomMode::Custom
+            && q->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisibleTo(q)
+            && !q->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar)
+            && layout.documentSize.height() > q->viewport()->height()) {
+        DocumentLayout narrower = layoutPages(viewportRect.width() - bar->sizeHint().width());
+        if (narrower.documentSize.height() <= q->viewport()->height())
+            layout = std::move(narrower);
+    }
+    adjustScrollBars();
+}
+
+void VellixViewPrivate::dropPageImages()
+{
+    Q_Q(VellixView);
+    pageImages.clear();
+    q->viewport()->update();
+}
+
+void VellixViewPrivate::relayout()
+{
+    refreshLayout();
+    dropPageImages();
+}
+
+void VellixViewPrivate::onDocumentStatusChanged()
+{
+    relayout();
+}
+
+void VellixViewPrivate::adjustScrollBars()
+{
+    Q_Q(VellixView);
+    const QSize viewportSize = q->viewport()->size();
+    const QSize documentSize = layout.documentSize;
+    q->horizontalScrollBar()->setRange(0, documentSize.width() - viewportSize.width());
+    q->horizontalScrollBar()->setPageStep(viewportSize.width());
+    q->verticalScrollBar()->setRange(0, documentSize.height() - viewportSize.height());
+    q->verticalScrollBar()->setPageStep(viewportSize.height());
+}
+
+void VellixViewPrivate::syncViewport()
+{
+    Q_Q(VellixView);
+    applyViewport(QRect(q->horizontalScrollBar()->value(), q->verticalScrollBar()->value(),
+                        q->viewport()->width(), q->viewport()->height()));
+}
+
+void VellixViewPrivate::applyViewport(const QRect &rect)
+{
+    if (rect == viewportRect)
+        return;
+    const QRect oldRect = viewportRect;
+    viewportRect = rect;
+    if (rect.size() != oldRect.size()) {
+        refreshLayout();
+        if (zoomMode != VellixView::ZoomMode::Custom)
+            dropPageImages();
+    }
+    if (pageMode == VellixView::PageMode::MultiPage)
+        probeCurrentPage();
+}
+
+void VellixViewPrivate::probeCurrentPage()
+{
+    Q_Q(VellixView);
+    if (jumpedPage >= 0) {
+        // Where a jump to that page would scroll now; the end of the document
+        // may hold the page lower than its top.
+        const int jumpTop = qBound(q->verticalScrollBar()->minimum(), int(pageTop(jumpedPage)),
+                                   q->verticalScrollBar()->maximum());
+        if (viewportRect.top() == jumpTop)
+            return;
+        jumpedPage = -1;
+    }
+
+    const int y = int(viewportRect.top() + 0.4 * viewportRect.height());
+    const QRect strip(QPoint(viewportRect.left(), y), QPoint(viewportRect.right(), y + 1));
+    int probePage = -1;
+    for (auto it = layout.pageGeometries.cbegin(); it != layout.pageGeometries.cend(); ++it) {
+        if (it->rect.intersects(strip)) {
+            probePage = it.key();
+            break;
+        }
+    }
+    // Between pages or beside them the current page stays what it was.
+    if (probePage < 0 || probePage == pageNavigator->currentPage())
+        return;
+    suppressPageScroll = true;
+    pageNavigator->jump(probePage, QPointF(0, 0), zoomFactor);
+    suppressPageScroll = false;
+}
+
+void VellixViewPrivate::onNavigatorPageChanged(int page)
+{
+    Q_Q(VellixView);
+    if (suppressPageScroll)
+        return;
+    jumpedPage = page;
+    q->verticalScrollBar()->setValue(int(pageTop(page)));
+    if (pageMode == VellixView::PageMode::SinglePage)
+        relayout();
+}
+
+double VellixViewPrivate::pageTop(int page) const
+{
+    const auto it = layout.pageGeometries.constFind(page);
+    return it == layout.pageGeometries.cend() ? 0 : it->rect.top();
+}
+
+bool VellixViewPrivate::isPageVisible(int page) const
+{
+    const auto it = layout.pageGeometries.constFind(page);
+    return it != layout.pageGeometries.cend() && it->rect.intersects(viewportRect);
+}
+
+QSize VellixViewPrivate::wantedImageSize(const QRect &pageRect) const
+{
+    Q_Q(const VellixView);
+    const qreal dpr = q->viewport()->devicePixelRatioF();
+    return QSize(nearest(pageRect.width() * dpr), nearest(pageRect.height() * dpr));
+}
+
+void VellixViewPrivate::storePageImage(int page, QSize requestedSize, const QImage &image)
+{
+    Q_Q(VellixView);
+    const auto geometry = layout.pageGeometries.constFind(page);
+    if (geometry != layout.pageGeometries.cend()) {
+        // An answer to an older request must not replace the one paint wants.
+        const QSize wanted = wantedImageSize(geometry->rect);
+        const auto cached = pageImages.constFind(page);
+        if (requestedSize != wanted && cached != pageImages.cend() && cached->requestedSize == wanted)
+            return;
+    }
+
+    if (!pageImageLru.contains(page)) {
+        // Oldest first, but never a page on screen: evicting one would only
+        // have paint ask for it again.
+        qsizetype i = 0;
+        while (pageImageLru.size() > pageImageCacheLimit && i < pageImageLru.size()) {
+            const int candidate = pageImageLru.at(i);
+            if (isPageVisible(candidate)) {
+                ++i;
+                continue;
+            }
+            pageImageLru.removeAt(i);
+            pageImages.remove(candidate);
+        }
+        pageImageLru.append(page);
+    }
+    pageImages.insert(page, PageImage{ image, requestedSize });
+
+    if (isPageVisible(page))
+        q->viewport()->update(geometry->rect.translated(-viewportRect.topLeft()));
+}
+
+QTransform VellixViewPrivate::pageToScreenTransform(int page) const
+{
+    const double zoom = zoomMode == VellixView::ZoomMode::Custom
+            ? zoomFactor : layout.pageGeometries.value(page).scale;
+    const double s = screenResolution * zoom;
+    return QTransform::fromScale(s, s);
+}
+
+VellixView::VellixView(QWidget *parent)
+    : QAbstractScrollArea(parent), d_ptr(new VellixViewPrivate(this))
+{
+    Q_D(VellixView);
+    d->setUp();
+
+    connect(d->pageNavigator, &VellixPageNavigator::currentPageChanged, this,
+            [d](int page) { d->onNavigatorPageChanged(page); });
+    connect(d->pageRenderer, &VellixPageRenderer::pageRendered, this,
+            [d](int page, QSize imageSize, const QImage &image) {
+                d->storePageImage(page, imageSize, image);
+            });
+
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+
+    // Moves without a button reach the view only through its viewport.
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+
+    d->syncViewport();
+}
+
+VellixView::~VellixView()
+{
+    Q_D(VellixView);
+    // Children are destroyed after the private data and may still emit then
+    // (a document that is a child of the view reports its closing).
+    QObject::disconnect(d->documentStatusConnection);
+    disconnect(d->pageNavigator, nullptr, this, nullptr);
+    disconnect(d->pageRenderer, nullptr, this, nullptr);
+}
+
+VellixDocument *VellixView::document() const
+{
+    Q_D(const VellixView);
+    return d->document.data();
+}
+
+void VellixView::setDocument(VellixDocument *document)
+{
+    Q_D(VellixView);
+    if (d->document.data() == document)
+        return;
+    if (d->document)
+        QObject::disconnect(d->documentStatusConnection);
+    d->document = document;
+    emit documentChanged(document);
+    if (document) {
+        d->documentStatusConnection = connect(document, &VellixDocument::statusChanged, this,
+                                              [d] { d->onDocumentStatusChanged(); });
+    }
+    d->pageRenderer->setDocument(document);
+    d->onDocumentStatusChanged();
+}
+
+VellixPageNavigator *VellixView::pageNavigator() const
+{
+    Q_D(const VellixView);
+    return d->pageNavigator;
+}
+
+VellixView::PageMode VellixView::pageMode() const
+{
+    Q_D(const VellixView);
+    return d->pageMode;
+}
+
+void VellixView::setPageMode(PageMode mode)
+{
+    Q_D(VellixView);
+    if (d->pageMode == mode)
+        return;
+    d->pageMode = mode;
+    d->relayout();
+    emit pageModeChanged(d->pageMode);
+}
+
+VellixView::ZoomMode VellixView::zoomMode() const
+{
+    Q_D(const VellixView);
+    return d->zoomMode;
+}
+
+void VellixView::setZoomMode(ZoomMode mode)
+{
+    Q_D(VellixView);
+    if (d->zoomMode == mode)
+        return;
+    d->zoomMode = mode;
+    d->relayout();
+    emit zoomModeChanged(d->zoomMode);
+}
+
+double VellixView::zoomFactor() const
+{
+    Q_D(const VellixView);
+    return d->zoomFactor;
+}
+
+void VellixView::setZoomFactor(double factor)
+{
+    Q_D(VellixView);
+    // Such a factor would lay every page out at nothing or at no defined size.
+    if (!std::isfinite(factor) || factor <= 0)
+        return;
+    if (d->zoomFactor == factor)
+        return;
+    d->zoomFactor = factor;
+    d->relayout();
+    emit zoomFactorChanged(d->zoomFactor);
+}
+
+int VellixView::pageSpacing() const
+{
+    Q_D(const VellixView);
+    return d->pageSpacing;
+}
+
+void VellixView::setPageSpacing(int spacing)
+{
+    Q_D(VellixView);
+    if (d->pageSpacing == spacing)
+        return;
+    d->pageSpacing = spacing;
+    d->relayout();
+    emit pageSpacingChanged(d->pageSpacing);
+}
+
+QMargins VellixView::documentMargins() const
+{
+    Q_D(const VellixView);
+    return d->documentMargins;
+}
+
+void VellixView::setDocumentMargins(QMargins margins)
+{
+    Q_D(VellixView);
+    if (d->documentMargins == margins)
+        return;
+    d->documentMargins = margins;
+    d->relayout();
+    emit documentMarginsChanged(d->documentMargins);
+}
+
+int VellixView::currentSearchResultIndex() const
+{
+    Q_D(const VellixView);
+    return d->currentSearchResultIndex;
+}
+
+void VellixView::setCurrentSearchResultIndex(int currentResult)
+{
+    Q_D(VellixView);
+    if (d->currentSearchResultIndex == currentResult)
+        return;
+    d->currentSearchResultIndex = currentResult;
+    emit currentSearchResultIndexChanged(d->currentSearchResultIndex);
+    viewport()->update();
+}
+
+void VellixView::mousePressEvent(QMouseEvent *event)
+{
+    // Accepted, so that the release of this press comes to the view as well.
+    Q_UNUSED(event);
+}
+
+void VellixView::mouseReleaseEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+}
+
+void VellixView::mouseMoveEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+}
+
+void VellixView::paintEvent(QPaintEvent *event)
+{
+    Q_D(VellixView);
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().brush(QPalette::Dark));
+    // A document destroyed elsewhere leaves nothing to draw.
+    if (!d->document)
+        return;
+    painter.translate(-d->viewportRect.topLeft());
+
+    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+        const int page = it.key();
+        const QRect &rect = it->rect;
+        if (!rect.intersects(d->viewportRect))
+            continue;
+        painter.fillRect(rect, Qt::white);
+        const QSize wanted = d->wantedImageSize(rect);
+        const auto cached = d->pageImages.constFind(page);
+        if (cached != d->pageImages.cend() && !cached->image.isNull())
+            painter.drawImage(rect, cached->image);
+        // An image made for another size is shown until the right one comes.
+        if (cached == d->pageImages.cend() || cached->requestedSize != wanted)
+            d->pageRenderer->requestPage(page, wanted, VellixDocumentRenderOptions());
+    }
+}
+
+void VellixView::resizeEvent(QResizeEvent *event)
+{
+    Q_D(VellixView);
+    QAbstractScrollArea::resizeEvent(event);
+    d->adjustScrollBars();
+    d->syncViewport();
+}
+
+void VellixView::scrollContentsBy(int dx, int dy)
+{
+    Q_D(VellixView);
+    QAbstractScrollArea::scrollContentsBy(dx, dy);
+    d->syncViewport();
+}
+
+#include "moc_vellixview.cpp"

@@ -1,0 +1,100 @@
+#ifndef VELLIXVIEW_P_H
+#define VELLIXVIEW_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Vellix API.
+//
+
+#include "vellixview.h"
+
+#include <vellixdocument.h>
+
+#include <QtCore/qhash.h>
+#include <QtCore/qlist.h>
+#include <QtCore/qmap.h>
+#include <QtCore/qpointer.h>
+#include <QtCore/qrect.h>
+#include <QtGui/qimage.h>
+#include <QtGui/qtransform.h>
+
+class VellixPageNavigator;
+class VellixPageRenderer;
+
+struct PageGeometry
+{
+    QRect rect;
+    double scale = 0;
+};
+
+struct DocumentLayout
+{
+    QSize documentSize = QSize(-1, -1);
+    // Ordered, so that every walk over the pages goes top to bottom.
+    QMap<int, PageGeometry> pageGeometries;
+};
+
+struct PageImage
+{
+    QImage image;
+    // The device-pixel size it was asked for; a null image still answers it.
+    QSize requestedSize;
+};
+
+// Exported for the tests, which drive the cache and the layout directly.
+class VELLIX_WIDGETS_EXPORT VellixViewPrivate
+{
+    Q_DECLARE_PUBLIC(VellixView)
+
+public:
+    explicit VellixViewPrivate(VellixView *q);
+
+    static VellixViewPrivate *get(VellixView *view) { return view->d_func(); }
+
+    void setUp();
+    DocumentLayout layoutPages(int fitWidth) const;
+    void refreshLayout();
+    void dropPageImages();
+    void relayout();
+    void onDocumentStatusChanged();
+    void adjustScrollBars();
+    void syncViewport();
+    void applyViewport(const QRect &rect);
+    void probeCurrentPage();
+    void onNavigatorPageChanged(int page);
+    double pageTop(int page) const;
+    bool isPageVisible(int page) const;
+    QSize wantedImageSize(const QRect &pageRect) const;
+    void storePageImage(int page, QSize requestedSize, const QImage &image);
+    QTransform pageToScreenTransform(int page) const;
+
+    VellixView *q_ptr;
+    QPointer<VellixDocument> document;
+    VellixPageNavigator *pageNavigator = nullptr;
+    VellixPageRenderer *pageRenderer = nullptr;
+
+    VellixView::PageMode pageMode = VellixView::PageMode::SinglePage;
+    VellixView::ZoomMode zoomMode = VellixView::ZoomMode::Custom;
+    double zoomFactor = 1.0;
+    int currentSearchResultIndex = -1;
+    int pageSpacing = 3;
+    QMargins documentMargins = QMargins(6, 6, 6, 6);
+
+    bool suppressPageScroll = false;
+    // The page the view last scrolled to for the navigator; the probe leaves
+    // the navigator alone while the view still shows that page as it scrolled
+    // to it. -1 when none.
+    int jumpedPage = -1;
+    QMetaObject::Connection documentStatusConnection;
+
+    QRect viewportRect;
+    QHash<int, PageImage> pageImages;
+    QList<int> pageImageLru;
+    int pageImageCacheLimit = 20;
+    DocumentLayout layout;
+    double screenResolution = 96.0 / 72.0;
+};
+
+#endif // VELLIXVIEW_P_H
