@@ -3,6 +3,7 @@
 
 #include <vellixbookmarkmodel.h>
 #include <vellixdocument.h>
+#include <vellixlinkmodel.h>
 #include <vellixpagerenderer.h>
 
 #include <QtCore/qabstractitemmodel.h>
@@ -96,11 +97,11 @@ QString ExerciseSummary::describe() const
     for (const QSizeF &s : pageSizes)
         sizes.append(QStringLiteral("%1x%2").arg(s.width()).arg(s.height()));
     return QStringLiteral("status %1, %2 pages, sizes [%3], labels [%4], %5 rendered, %6 outline entries, "
-                          "text lengths [%7], info [%8]")
+                          "%9 links, text lengths [%7], info [%8]")
             .arg(status).arg(pageCount).arg(sizes.join(QLatin1Char(' '))).arg(labels.join(QLatin1Char(' ')))
             .arg(renderedPages).arg(outlineEntries)
             .arg([this] { QStringList l; for (const QString &t : texts) l.append(QString::number(t.size())); return l.join(QLatin1Char(' ')); }())
-            .arg(metaData.join(QLatin1Char('|')));
+            .arg(metaData.join(QLatin1Char('|'))).arg(links);
 }
 
 ExerciseSummary exerciseDocument(VellixDocument &doc, const ExerciseLimits &limits)
@@ -159,6 +160,20 @@ ExerciseSummary exerciseDocument(VellixDocument &doc, const ExerciseLimits &limi
                     pageModel->data(pageModel->index(row, 0), role);
             }
         }
+    }
+
+    VellixLinkModel links;
+    links.setDocument(&doc);
+    for (int page = -1; page <= pages; ++page) {
+        links.setPage(page);
+        if (page >= 0 && page < pages)
+            summary.links += walkModel(links, QModelIndex(), 0);
+        for (int row = 0; row < links.rowCount(); ++row) {
+            const QModelIndex index = links.index(row);
+            const QRectF r = links.data(index, int(VellixLinkModel::Role::Rectangle)).toRectF();
+            links.linkAt(r.center());
+        }
+        links.linkAt(QPointF(1, 1));
     }
 
     VellixBookmarkModel outline;

@@ -19,12 +19,14 @@ struct ExerciseSummary
     QStringList texts;          // getAllText of each driven page
     int renderedPages = 0;
     int outlineEntries = 0;
+    int links = 0;              // rows of the link model over the driven pages
 
     bool operator==(const ExerciseSummary &other) const
     {
         return status == other.status && pageCount == other.pageCount && pageSizes == other.pageSizes
             && labels == other.labels && metaData == other.metaData && texts == other.texts
-            && renderedPages == other.renderedPages && outlineEntries == other.outlineEntries;
+            && renderedPages == other.renderedPages && outlineEntries == other.outlineEntries
+            && links == other.links;
     }
     bool operator!=(const ExerciseSummary &other) const { return !(*this == other); }
     QString describe() const;
