@@ -3,7 +3,7 @@
 #include <vellixdocument.h>
 
 #include <QtCore/qbuffer.h>
-#include <QtCore/qcoreapplication.h>
+#include <QtGui/qguiapplication.h>
 #include <QtCore/qloggingcategory.h>
 
 #include <cstddef>
@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    // Thumbnails need a GUI application; tools/fuzz runs it on the offscreen platform.
+    static QGuiApplication app(*argc, *argv);
     // Unusable input is expected here; keep the output to what the fuzzer says.
     QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
     return 0;
@@ -28,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ExerciseLimits limits;
     limits.maxPages = 4;
     limits.renderPixels = 48;
+    limits.renderer = false; // event-loop work; the robustness test drives it
     exerciseDocument(doc, limits);
+    exerciseImageHandler(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)),
+                         limits);
     return 0;
 }

@@ -1,0 +1,64 @@
+#ifndef VELLIXSEARCHMODEL_P_H
+#define VELLIXSEARCHMODEL_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Vellix API. It is used by the core library and
+// by the QML layer, whose search model derives from the core one.
+//
+
+#include "vellixsearchmodel.h"
+
+#include <QtCore/private/qabstractitemmodel_p.h>
+#include <QtCore/qlist.h>
+#include <QtCore/qpointer.h>
+
+#include <utility>
+
+class VellixSearchModelPrivate : public QAbstractItemModelPrivate
+{
+    Q_DECLARE_PUBLIC(VellixSearchModel)
+
+public:
+    // Characters of text shown on each side of a hit.
+    static constexpr int ContextLength = 64;
+    static constexpr int TickInterval = 100;
+
+    VellixSearchModelPrivate();
+    ~VellixSearchModelPrivate() override;
+
+    void resetResults();
+    bool searchPage(int page);
+    int rowsBefore(int page) const;
+    std::pair<int, int> locateRow(int row);
+
+    // What the engine is asked to find: the search string without trailing white
+    // space. The engine hangs on an empty pattern and aborts on one that ends in
+    // white space when a match ends the page's text.
+    QString pattern() const;
+
+    void documentPageCountChanged();
+    void documentDestroyed();
+    void stopTimer();
+
+    QPointer<VellixDocument> document;
+    QString searchString;
+    QList<bool> pageDone;
+    QList<QList<VellixLink>> hitsPerPage;
+    int knownRows = 0;
+    int tickTimer = -1;
+    int nextPage = 0;
+    QMetaObject::Connection pageCountWatch;
+    QMetaObject::Connection destroyedWatch;
+
+    // Counts resets, so that a search started before one knows that its page and
+    // row numbers no longer hold.
+    quint64 generation = 0;
+    // Set while views hear that rows are about to be inserted: no other page may be
+    // searched then, or its rows would move the ones being announced.
+    bool announcing = false;
+};
+
+#endif // VELLIXSEARCHMODEL_P_H
