@@ -3,14 +3,18 @@
 #include "vellixview_p.h"
 
 #include <vellixdocument.h>
+#include <vellixlinkmodel.h>
 #include <vellixpagenavigator.h>
 #include <vellixpagerenderer.h>
+#include <vellixsearchmodel.h>
 #include <vellixview.h>
 
 #include <QtCore/qelapsedtimer.h>
+#include <QtCore/qloggingcategory.h>
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qpointer.h>
 #include <QtGui/qpainter.h>
+#include <QtGui/qscreen.h>
 #include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 #include <QtWidgets/qapplication.h>
@@ -140,6 +144,48 @@ QRect letterRedBox(QRect page, double pixelsPerPoint)
     return QRectF(topLeft, bottomRight).toAlignedRect();
 }
 
+// The viewport as it was last painted on screen, not painted anew.
+QImage screenContent(VellixView &view)
+{
+    QWidget *window = view.window();
+    const QPoint origin = view.viewport()->mapTo(window, QPoint(0, 0));
+    QImage image = window->screen()->grabWindow(window->winId(), origin.x(), origin.y(),
+                                               view.viewport()->width(), view.viewport()->height())
+                           .toImage().convertToFormat(QImage::Format_ARGB32);
+    return image;
+}
+
+// Logical rectangle of a hit in viewport coordinates.
+QRect hitRect(const QRectF &points, const QRect &page, double pixelsPerPoint)
+{
+    return QRectF(points.topLeft() * pixelsPerPoint + page.topLeft(),
+                  points.size() * pixelsPerPoint).toAlignedRect();
+}
+
+bool nearColour(QRgb a, QRgb b, int tolerance)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+        && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+int countNear(const QImage &image, const QRect &logical, QRgb colour, int tolerance)
+{
+    const qreal dpr = image.devicePixelRatio();
+    const QRect device = QRect(QPoint(int(logical.left() * dpr), int(logical.top() * dpr)),
+                               QSize(int(logical.width() * dpr), int(logical.height() * dpr)))
+                                 .intersected(image.rect());
+    int n = 0;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        for (int x = device.left(); x <= device.right(); ++x)
+            n += nearColour(image.pixel(x, y), colour, tolerance) ? 1 : 0;
+    }
+    return n;
+}
+
+// Half-transparent light blue over white.
+constexpr QRgb HitOverWhite = 0xffd7e1ee;
+constexpr QRgb Cyan = 0xff00ffff;
+
 } // namespace
 
 class tst_VellixView : public QObject
@@ -177,6 +223,14 @@ private slots:
     void resultsOfEarlierDocumentDropped_data();
     void resultsOfEarlierDocumentDropped();
     void devicePixelRequests();
+    void setSearchModel();
+    void searchHighlights_data();
+    void searchHighlights();
+    void highlightsFollowTheModel();
+    void linkCursor();
+    void linkFollowing_data();
+    void linkFollowing();
+    void linkDebugMessages();
     void destructionOrders_data();
     void destructionOrders();
 };
@@ -194,6 +248,7 @@ void tst_VellixView::metaObjectInterface()
         "zoomFactorChanged(double)",
         "pageSpacingChanged(int)",
         "documentMarginsChanged(QMargins)",
+        "searchModelChanged(VellixSearchModel*)",
         "currentSearchResultIndexChanged(int)",
         "setPageMode(VellixView::PageMode)",
         "setZoomMode(VellixView::ZoomMode)",
@@ -208,7 +263,7 @@ void tst_VellixView::metaObjectInterface()
         properties.append(QString::fromLatin1(p.name()));
     }
     QCOMPARE(properties, QStringList({ "document", "pageMode", "zoomMode", "zoomFactor", "pageSpacing",
-                                       "documentMargins", "currentSearchResultIndex" }));
+                                       "documentMargins", "searchModel", "currentSearchResultIndex" }));
 
     QCOMPARE(mo.enumeratorCount() - mo.enumeratorOffset(), 2);
     const QMetaEnum pageModes = mo.enumerator(mo.enumeratorOffset());
@@ -234,6 +289,7 @@ void tst_VellixView::defaults()
     QCOMPARE(view.documentMargins(), QMargins(6, 6, 6, 6));
     QCOMPARE(view.currentSearchResultIndex(), -1);
     QCOMPARE(view.document(), nullptr);
+    QCOMPARE(view.searchModel(), nullptr);
     QCOMPARE(view.horizontalScrollBar()->singleStep(), 20);
     QCOMPARE(view.verticalScrollBar()->singleStep(), 20);
     QVERIFY(view.viewport()->hasMouseTracking());
@@ -1046,6 +1102,264 @@ void tst_VellixView::devicePixelRequests()
     QCOMPARE(image.pixel(box.topLeft() - QPoint(1, 1)), White);
     QCOMPARE(image.pixel(box.right() + 1, box.top()), White);
     QCOMPARE(image.pixel(box.left(), box.bottom() + 1), White);
+}
+
+void tst_VellixView::setSearchModel()
+{
+    VellixSearchModel model;
+    VellixView view;
+    view.setCurrentSearchResultIndex(3);
+    SignalRecorder recorder(&view, SignalRecorder::SkipQObjectSignals);
+
+    view.setSearchModel(&model);
+    QCOMPARE(recorder.formatted(), QStringList({ "searchModelChanged()", "currentSearchResultIndexChanged(-1)" }));
+    QCOMPARE(recorder.records().at(0).args.at(0).value<VellixSearchModel *>(), &model);
+    QCOMPARE(view.searchModel(), &model);
+    QCOMPARE(view.currentSearchResultIndex(), -1);
+
+    recorder.clear();
+    view.setSearchModel(&model);
+    QCOMPARE(recorder.count(), 0);
+
+    {
+        VellixSearchModel doomed;
+        view.setSearchModel(&doomed);
+        QCOMPARE(recorder.formatted(), QStringList({ "searchModelChanged()" }));
+    }
+    // Destroyed elsewhere: no model any more, and unsetting changes nothing.
+    QCOMPARE(view.searchModel(), nullptr);
+    recorder.clear();
+    view.setSearchModel(nullptr);
+    QCOMPARE(recorder.count(), 0);
+}
+
+void tst_VellixView::searchHighlights_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("outlined");  // index among the hits of page 0, -1: none
+
+    QTest::newRow("no current result") << -1 << -1;
+    QTest::newRow("first") << 0 << 0;
+    QTest::newRow("fourth") << 3 << 3;
+    QTest::newRow("on the other page") << 4 << -1;
+    QTest::newRow("the row count") << 5 << -1;
+    QTest::newRow("past the row count") << 9 << -1;
+}
+
+void tst_VellixView::searchHighlights()
+{
+    QFETCH(int, current);
+    QFETCH(int, outlined);
+
+    VellixDocument doc;
+    QVERIFY(load(doc, "search-hits"));
+    VellixSearchModel model;
+    model.setDocument(&doc);
+    model.setSearchString(QStringLiteral("quartz"));
+    // Every page searched: five rows.
+    QVERIFY(model.resultAtIndex(4).isValid());
+    QCOMPARE(model.rowCount(), 5);
+    const QList<VellixLink> hits = model.resultsOnPage(0);
+    QCOMPARE(hits.size(), 4);
+
+    VellixView view;
+    prepare(view, QSize(420, 540));
+    QVERIFY(showAndWait(view));
+    view.setZoomFactor(0.5);
+    view.setDocument(&doc);
+    view.setSearchModel(&model);
+    view.setCurrentSearchResultIndex(current);
+    QTRY_VERIFY(d(view)->pageImages.contains(0));
+
+    const QRect page = d(view)->layout.pageGeometries.value(0).rect;
+    const QImage image = grabViewport(view);
+    const qreal dpr = image.devicePixelRatio();
+    QRegion outlines;
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        QCOMPARE(hits.at(i).rectangles().size(), 1);
+        const QRect r = hitRect(hits.at(i).rectangles().first(), page, 2.0 / 3.0);
+        // The fill lies over the glyphs and the white between them.
+        const int filled = countNear(image, r.adjusted(2, 2, -2, -2), HitOverWhite, 4);
+        QVERIFY2(filled * 5 >= (r.width() - 4) * (r.height() - 4) * dpr * dpr,
+                 qPrintable(QStringLiteral("hit %1: %2 pixels").arg(i).arg(filled)));
+        QCOMPARE(countNear(image, r.adjusted(4, 4, -4, -4), Cyan, 0), 0);
+        const int cyan = countNear(image, r.adjusted(-3, -3, 3, 3), Cyan, 0);
+        if (i == outlined) {
+            // A closed 2-pixel outline around the hit.
+            QVERIFY2(cyan >= 3 * (r.width() + r.height()) * dpr * dpr, qPrintable(QString::number(cyan)));
+            outlines += r.adjusted(-3, -3, 3, 3);
+        } else {
+            QCOMPARE(cyan, 0);
+        }
+    }
+    // No other highlight on the page.
+    QCOMPARE(countNear(image, QRect(page.left(), page.top(), page.width(), 30), HitOverWhite, 4), 0);
+    int cyanElsewhere = countNear(image, image.rect(), Cyan, 0);
+    for (const QRect &r : outlines)
+        cyanElsewhere -= countNear(image, r, Cyan, 0);
+    QCOMPARE(cyanElsewhere, 0);
+}
+
+// What is on screen follows the model's resets and new rows without being asked.
+void tst_VellixView::highlightsFollowTheModel()
+{
+    VellixDocument doc;
+    QVERIFY(load(doc, "search-hits"));
+    VellixSearchModel model;
+    model.setDocument(&doc);
+    VellixView view;
+    prepare(view, QSize(420, 540));
+    QVERIFY(showAndWait(view));
+    view.setZoomFactor(0.5);
+    view.pageNavigator()->jump(1, QPointF(), 0);
+    view.setDocument(&doc);
+    view.setSearchModel(&model);
+    // Page 1's hit becomes row 4 once page 0 has been searched.
+    view.setCurrentSearchResultIndex(4);
+    QTRY_VERIFY(d(view)->pageImages.contains(1));
+    QTest::qWait(100);
+
+    // A reset: painting searches page 1 first, where the only hit is row 0 for now.
+    model.setSearchString(QStringLiteral("quartz"));
+    const QRect page = d(view)->layout.pageGeometries.value(1).rect;
+    QTRY_VERIFY(countNear(screenContent(view), page, HitOverWhite, 4) > 50);
+    QCOMPARE(model.resultsOnPage(1).size(), 1);
+    const QRect hit = hitRect(model.resultsOnPage(1).first().rectangles().first(), page, 2.0 / 3.0);
+
+    // Rows inserted before it by the search of page 0 make it the current result.
+    model.updatePage(0);
+    QCOMPARE(model.rowCount(), 5);
+    QTRY_VERIFY(countNear(screenContent(view), hit.adjusted(-3, -3, 3, 3), Cyan, 0) > hit.width());
+
+    // Another reset takes them all away.
+    model.setSearchString(QStringLiteral("no such text"));
+    QTRY_COMPARE(countNear(screenContent(view), page, HitOverWhite, 4), 0);
+    QCOMPARE(countNear(screenContent(view), page, Cyan, 0), 0);
+}
+
+namespace {
+
+// The view-links fixture at zoom 0.5 in a 420 x 600 viewport: page 0 at (6, 6), 2/3 pixel per point.
+constexpr double LinkScale = 2.0 / 3.0;
+const QPoint toLink(87, 60);          // a link to page 1 at 72..172 x 72..92 points
+const QPoint urlLink(100, 127);       // a link with only a URL
+const QPoint pageWithoutLink(272, 72);
+const QPoint offPages(3, 60);         // in the left margin
+
+void prepareLinks(VellixView &view, VellixDocument &doc)
+{
+    prepare(view, QSize(420, 600));
+    view.setPageMode(PageMode::MultiPage);
+    view.setZoomFactor(0.5);
+    view.setDocument(&doc);
+}
+
+} // namespace
+
+void tst_VellixView::linkCursor()
+{
+    VellixDocument doc;
+    QVERIFY(load(doc, "view-links"));
+    VellixView view;
+    prepareLinks(view, doc);
+    QVERIFY(showAndWait(view));
+    QWidget *viewport = view.viewport();
+    QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
+
+    const QList<QPair<QPoint, Qt::CursorShape>> moves = {
+        { toLink, Qt::PointingHandCursor },
+        { pageWithoutLink, Qt::ArrowCursor },
+        { toLink, Qt::PointingHandCursor },
+        // Off every page the cursor stays as it was.
+        { offPages, Qt::PointingHandCursor },
+        { urlLink, Qt::ArrowCursor },
+        { offPages, Qt::ArrowCursor },
+    };
+    for (const auto &move : moves) {
+        QTest::mouseMove(viewport, move.first);
+        QTRY_COMPARE(viewport->cursor().shape(), move.second);
+        QCOMPARE(view.cursor().shape(), move.second);
+    }
+}
+
+void tst_VellixView::linkFollowing_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPoint>("scroll");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<bool>("jumps");
+
+    QTest::newRow("link to page 1") << 0.5 << QPoint() << toLink << true;
+    QTest::newRow("link with only a URL") << 0.5 << QPoint() << urlLink << false;
+    QTest::newRow("page without a link there") << 0.5 << QPoint() << pageWithoutLink << false;
+    QTest::newRow("off every page") << 0.5 << QPoint() << offPages << false;
+    // Zoom 1: the reversed-corner link spans 102..235 x 502..528 document pixels.
+    QTest::newRow("scrolled onto a link") << 1.0 << QPoint(0, 500) << QPoint(139, 15) << true;
+    QTest::newRow("not scrolled") << 1.0 << QPoint() << QPoint(139, 15) << false;
+}
+
+void tst_VellixView::linkFollowing()
+{
+    QFETCH(double, zoom);
+    QFETCH(QPoint, scroll);
+    QFETCH(QPoint, release);
+    QFETCH(bool, jumps);
+
+    VellixDocument doc;
+    QVERIFY(load(doc, "view-links"));
+    VellixView view;
+    prepareLinks(view, doc);
+    view.setZoomFactor(zoom);
+    QVERIFY(showAndWait(view));
+    setScroll(view, scroll);
+    VellixPageNavigator *navigator = view.pageNavigator();
+    QCOMPARE(navigator->currentPage(), 0);
+
+    // What the link model itself finds there.
+    VellixLinkModel links;
+    links.setDocument(&doc);
+    const QPointF documentPoint = QPointF(release + scroll) - QPointF(6, 6);
+    const VellixLink expected = links.linkAt(documentPoint / (4.0 / 3.0 * zoom));
+    QCOMPARE(expected.isValid(), jumps);
+
+    QSignalSpy jumped(navigator, &VellixPageNavigator::jumped);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, release);
+    QCOMPARE(jumped.count(), 0);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, release);
+    QCOMPARE(jumped.count(), jumps ? 1 : 0);
+    if (!jumps) {
+        QCOMPARE(navigator->currentPage(), 0);
+        return;
+    }
+    QCOMPARE(navigator->currentPage(), expected.page());
+    QCOMPARE(navigator->currentLocation(), expected.location());
+    QCOMPARE(navigator->currentZoom(), expected.zoom() == 0 ? 1.0 : expected.zoom());
+    // The view scrolls to the top of the page and keeps its own zoom.
+    QCOMPARE(view.verticalScrollBar()->value(),
+             qMin(int(d(view)->pageTop(expected.page())), view.verticalScrollBar()->maximum()));
+    QCOMPARE(view.zoomFactor(), zoom);
+}
+
+void tst_VellixView::linkDebugMessages()
+{
+    VellixDocument doc;
+    QVERIFY(load(doc, "view-links"));
+    VellixView view;
+    prepareLinks(view, doc);
+    QVERIFY(showAndWait(view));
+    // The link model shares the category; only the view's own lines are checked.
+    QLoggingCategory::setFilterRules(QStringLiteral("vellix.links.debug=true"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(
+            QStringLiteral("^QPointF\\([0-9.]+,[0-9.]+\\) : QPointF\\([0-9.]+,[0-9.]+\\) pt -> VellixLink\\(page=1 ")));
+    QTest::mouseMove(view.viewport(), toLink);
+    QTRY_COMPARE(view.cursor().shape(), Qt::PointingHandCursor);
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(
+            QStringLiteral("^QMouseEvent\\(MouseButtonRelease.* : jumping to VellixLink\\(page=1 ")));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, toLink);
+    QCOMPARE(view.pageNavigator()->currentPage(), 1);
 }
 
 void tst_VellixView::destructionOrders_data()

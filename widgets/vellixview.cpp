@@ -5,6 +5,7 @@
 #include <vellixdocumentrenderoptions.h>
 #include <vellixpagenavigator.h>
 #include <vellixpagerenderer.h>
+#include <vellixsearchmodel.h>
 
 #include <QtCore/qloggingcategory.h>
 #include <QtGui/qevent.h>
@@ -16,6 +17,14 @@
 
 #include <cmath>
 #include <limits>
+
+Q_LOGGING_CATEGORY(lcViewLinks, "vellix.links", QtWarningMsg)
+
+// The fill of every search hit and the outline of the current one.
+static const QColor searchHighlightColors[2] = {
+    QColor(QStringLiteral("#80B0C4DE")),
+    QColor(Qt::cyan),
+};
 
 namespace {
 
@@ -263,6 +272,18 @@ QSize VellixViewPrivate::wantedImageSize(const QRect &pageRect) const
     return QSize(nearest(pageRect.width() * dpr), nearest(pageRect.height() * dpr));
 }
 
+bool VellixViewPrivate::hitTest(int page, const PageGeometry &geometry, QPointF viewportPosition,
+                                QPointF *pagePoint, VellixLink *link)
+{
+    const QPointF position = viewportPosition + viewportRect.topLeft();
+    if (!geometry.rect.contains(QPoint(nearest(position.x()), nearest(position.y()))))
+        return false;
+    *pagePoint = pageToScreenTransform(page).inverted().map(position - geometry.rect.topLeft());
+    linkModel.setPage(page);
+    *link = linkModel.linkAt(*pagePoint);
+    return true;
+}
+
 void VellixViewPrivate::storePageImage(int page, QSize requestedSize, const QImage &image)
 {
     Q_Q(VellixView);
@@ -335,6 +356,8 @@ VellixView::~VellixView()
     QObject::disconnect(d->documentStatusConnection);
     disconnect(d->pageNavigator, nullptr, this, nullptr);
     disconnect(d->pageRenderer, nullptr, this, nullptr);
+    if (d->searchModel)
+        d->searchModel->disconnect(this);
 }
 
 VellixDocument *VellixView::document() const
@@ -357,7 +380,37 @@ void VellixView::setDocument(VellixDocument *document)
                                               [d] { d->onDocumentStatusChanged(); });
     }
     d->pageRenderer->setDocument(document);
+    d->linkModel.setDocument(document);
     d->onDocumentStatusChanged();
+}
+
+VellixSearchModel *VellixView::searchModel() const
+{
+    Q_D(const VellixView);
+    return d->searchModel.data();
+}
+
+void VellixView::setSearchModel(VellixSearchModel *searchModel)
+{
+    Q_D(VellixView);
+    if (d->searchModel.data() == searchModel)
+        return;
+    if (d->searchModel)
+        d->searchModel->disconnect(this);
+    d->searchModel = searchModel;
+    emit searchModelChanged(searchModel);
+    if (searchModel) {
+        // Hits come and go with resets and with every page searched, not
+        // only with changed rows.
+        const auto repaint = [this] { viewport()->update(); };
+        connect(searchModel, &QAbstractItemModel::dataChanged, this, repaint);
+        connect(searchModel, &QAbstractItemModel::modelReset, this, repaint);
+        connect(searchModel, &QAbstractItemModel::rowsInserted, this, repaint);
+        connect(searchModel, &QAbstractItemModel::rowsRemoved, this, repaint);
+        connect(searchModel, &QAbstractItemModel::layoutChanged, this, repaint);
+        connect(searchModel, &QObject::destroyed, this, repaint);
+    }
+    setCurrentSearchResultIndex(-1);
 }
 
 VellixPageNavigator *VellixView::pageNavigator() const
@@ -473,12 +526,39 @@ void VellixView::mousePressEvent(QMouseEvent *event)
 
 void VellixView::mouseReleaseEvent(QMouseEvent *event)
 {
-    Q_UNUSED(event);
+    Q_D(VellixView);
+    if (!d->document)
+        return;
+    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+        QPointF pagePoint;
+        VellixLink link;
+        if (!d->hitTest(it.key(), it.value(), event->position(), &pagePoint, &link))
+            continue;
+        if (link.isValid()) {
+            qCDebug(lcViewLinks) << event << ": jumping to" << link;
+            d->pageNavigator->jump(link.page(), link.location(), link.zoom());
+        }
+        return;
+    }
 }
 
 void VellixView::mouseMoveEvent(QMouseEvent *event)
 {
-    Q_UNUSED(event);
+    Q_D(VellixView);
+    if (!d->document)
+        return;
+    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+        QPointF pagePoint;
+        VellixLink link;
+        if (!d->hitTest(it.key(), it.value(), event->position(), &pagePoint, &link))
+            continue;
+        if (link.isValid()) {
+            setCursor(Qt::PointingHandCursor);
+            qCDebug(lcViewLinks) << event->position() << ":" << pagePoint << "pt ->" << link;
+        } else {
+            setCursor(Qt::ArrowCursor);
+        }
+    }
 }
 
 void VellixView::paintEvent(QPaintEvent *event)
@@ -504,6 +584,29 @@ void VellixView::paintEvent(QPaintEvent *event)
         // An image made for another size is shown until the right one comes.
         if (cached == d->pageImages.cend() || cached->requestedSize != wanted)
             d->pageRenderer->requestPage(page, wanted, VellixDocumentRenderOptions());
+
+        VellixSearchModel *model = d->searchModel.data();
+        if (!model)
+            continue;
+        const QTransform toScreen = d->pageToScreenTransform(page);
+        const QList<VellixLink> hits = model->resultsOnPage(page);
+        for (const VellixLink &hit : hits) {
+            const QList<QRectF> rects = hit.rectangles();
+            for (const QRectF &r : rects)
+                painter.fillRect(toScreen.mapRect(r).translated(rect.topLeft()), searchHighlightColors[0]);
+        }
+        const int current = d->currentSearchResultIndex;
+        if (current >= 0 && current < model->rowCount(QModelIndex())) {
+            const VellixLink hit = model->resultAtIndex(current);
+            if (hit.page() == page) {
+                painter.setPen(QPen(searchHighlightColors[1], 2.0, Qt::SolidLine, Qt::SquareCap,
+                                    Qt::BevelJoin));
+                painter.setBrush(Qt::NoBrush);
+                const QList<QRectF> rects = hit.rectangles();
+                for (const QRectF &r : rects)
+                    painter.drawRect(toScreen.mapRect(r).translated(rect.topLeft()));
+            }
+        }
     }
 }
 

@@ -15,6 +15,8 @@ class VellixViewPrivate;
 class VELLIX_WIDGETS_EXPORT VellixView : public QAbstractScrollArea
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("vellixdocument.h")
+    Q_MOC_INCLUDE("vellixsearchmodel.h")
 
     Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(PageMode pageMode READ pageMode WRITE setPageMode NOTIFY pageModeChanged)
@@ -23,6 +25,8 @@ class VELLIX_WIDGETS_EXPORT VellixView : public QAbstractScrollArea
     Q_PROPERTY(int pageSpacing READ pageSpacing WRITE setPageSpacing NOTIFY pageSpacingChanged)
     Q_PROPERTY(QMargins documentMargins READ documentMargins WRITE setDocumentMargins
                NOTIFY documentMarginsChanged)
+    Q_PROPERTY(VellixSearchModel *searchModel READ searchModel WRITE setSearchModel
+               NOTIFY searchModelChanged)
     Q_PROPERTY(int currentSearchResultIndex READ currentSearchResultIndex
                WRITE setCurrentSearchResultIndex NOTIFY currentSearchResultIndexChanged)
 
@@ -45,6 +49,9 @@ public:
 
     void setDocument(VellixDocument *document);
     VellixDocument *document() const;
+
+    VellixSearchModel *searchModel() const;
+    void setSearchModel(VellixSearchModel *searchModel);
 
     VellixPageNavigator *pageNavigator() const;
 
@@ -73,6 +80,7 @@ Q_SIGNALS:
     void zoomFactorChanged(double zoomFactor);
     void pageSpacingChanged(int pageSpacing);
     void documentMarginsChanged(QMargins documentMargins);
+    void searchModelChanged(VellixSearchModel *searchModel);
     void currentSearchResultIndexChanged(int currentResult);
 
 protected:

@@ -11,6 +11,8 @@
 #include "vellixview.h"
 
 #include <vellixdocument.h>
+#include <vellixlinkmodel.h>
+#include <vellixsearchmodel.h>
 
 #include <QtCore/qhash.h>
 #include <QtCore/qlist.h>
@@ -67,13 +69,18 @@ public:
     double pageTop(int page) const;
     bool isPageVisible(int page) const;
     QSize wantedImageSize(const QRect &pageRect) const;
+    bool hitTest(int page, const PageGeometry &geometry, QPointF viewportPosition, QPointF *pagePoint,
+                 VellixLink *link);
     void storePageImage(int page, QSize requestedSize, const QImage &image);
     QTransform pageToScreenTransform(int page) const;
 
     VellixView *q_ptr;
     QPointer<VellixDocument> document;
+    QPointer<VellixSearchModel> searchModel;
     VellixPageNavigator *pageNavigator = nullptr;
     VellixPageRenderer *pageRenderer = nullptr;
+    // Only for finding the link under the mouse.
+    VellixLinkModel linkModel;
 
     VellixView::PageMode pageMode = VellixView::PageMode::SinglePage;
     VellixView::ZoomMode zoomMode = VellixView::ZoomMode::Custom;
