@@ -7,6 +7,7 @@ VELLIX_PACKAGES=(
     cmake ninja-build g++ python3 pkg-config
     qt6-base-dev qt6-base-private-dev libgl-dev
     libreoffice-core-nogui qpdf fonts-dejavu-core
+    xvfb xauth
     libbenchmark-dev
 )
 

@@ -1,0 +1,301 @@
+// A small PDF viewer on VellixView and VellixPageSelector.
+//
+//   pdfviewer [--password PW] [--page-mode single|multi] [--zoom-mode custom|width|view]
+//             [--zoom F] [--search TEXT] [--screenshot FILE] [--quit-after-ms N] [FILE.pdf]
+//
+// Without a file it asks for one. --screenshot writes what the window shows on screen to FILE
+// (PNG) every 250 ms, replacing it atomically, so that a script can wait for the first pages;
+// --quit-after-ms quits after that many milliseconds.
+
+#include <vellixdocument.h>
+#include <vellixpagenavigator.h>
+#include <vellixpageselector.h>
+#include <vellixsearchmodel.h>
+#include <vellixview.h>
+
+#include <QtCore/qcommandlineparser.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qmetaobject.h>
+#include <QtCore/qsavefile.h>
+#include <QtCore/qtimer.h>
+#include <QtGui/qaction.h>
+#include <QtGui/qguiapplication.h>
+#include <QtGui/qscreen.h>
+#include <QtWidgets/qapplication.h>
+#include <QtWidgets/qcombobox.h>
+#include <QtWidgets/qfiledialog.h>
+#include <QtWidgets/qinputdialog.h>
+#include <QtWidgets/qlabel.h>
+#include <QtWidgets/qlineedit.h>
+#include <QtWidgets/qmainwindow.h>
+#include <QtWidgets/qstatusbar.h>
+#include <QtWidgets/qtoolbar.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double ZoomStep = 1.25;
+
+class Viewer
+{
+public:
+    Viewer();
+
+    bool open(const QString &fileName, const QString &password);
+    void setPageMode(VellixView::PageMode mode) { pageModes->setCurrentIndex(int(mode)); }
+    void setZoomMode(VellixView::ZoomMode mode) { zoomModes->setCurrentIndex(int(mode)); }
+    void setZoom(double factor) { view->setZoomFactor(factor); }
+    void setSearch(const QString &text) { searchField->setText(text); }
+
+    QMainWindow window;
+
+private:
+    void showSearchResult(int step);
+    void updateStatus();
+
+    VellixDocument document;
+    VellixSearchModel searchModel;
+    VellixView *view;
+    QAction *back;
+    QAction *forward;
+    VellixPageSelector *pageSelector;
+    QComboBox *pageModes;
+    QComboBox *zoomModes;
+    QLineEdit *searchField;
+    QLabel *status;
+};
+
+Viewer::Viewer()
+{
+    view = new VellixView(&window);
+    view->setDocument(&document);
+    view->setSearchModel(&searchModel);
+    searchModel.setDocument(&document);
+    window.setCentralWidget(view);
+
+    QToolBar *tools = window.addToolBar(QStringLiteral("Tools"));
+    tools->setMovable(false);
+    QAction *openAction = tools->addAction(QStringLiteral("Open…"));
+    openAction->setShortcut(QKeySequence::Open);
+    QObject::connect(openAction, &QAction::triggered, &window, [this] {
+        const QString fileName = QFileDialog::getOpenFileName(&window, QStringLiteral("Open PDF"), QString(),
+                                                              QStringLiteral("PDF documents (*.pdf)"));
+        if (!fileName.isEmpty())
+            open(fileName, QString());
+    });
+
+    VellixPageNavigator *navigator = view->pageNavigator();
+    back = tools->addAction(QStringLiteral("Back"), navigator, &VellixPageNavigator::back);
+    back->setEnabled(false);
+    QObject::connect(navigator, &VellixPageNavigator::backAvailableChanged, back, &QAction::setEnabled);
+    forward = tools->addAction(QStringLiteral("Forward"), navigator, &VellixPageNavigator::forward);
+    forward->setEnabled(false);
+    QObject::connect(navigator, &VellixPageNavigator::forwardAvailableChanged, forward, &QAction::setEnabled);
+
+    tools->addSeparator();
+    pageSelector = new VellixPageSelector(tools);
+    pageSelector->setDocument(&document);
+    tools->addWidget(pageSelector);
+    QObject::connect(pageSelector, &VellixPageSelector::currentPageChanged, navigator, [navigator](int page) {
+        // Also called back when the navigator moves the selector.
+        if (page != navigator->currentPage())
+            navigator->jump(page, QPointF(), 0);
+    });
+    QObject::connect(navigator, &VellixPageNavigator::currentPageChanged, pageSelector,
+                     &VellixPageSelector::setCurrentPage);
+
+    pageModes = new QComboBox(tools);
+    pageModes->addItems({ QStringLiteral("Single page"), QStringLiteral("All pages") });
+    tools->addWidget(pageModes);
+    QObject::connect(pageModes, &QComboBox::currentIndexChanged, view,
+                     [this](int index) { view->setPageMode(VellixView::PageMode(index)); });
+
+    zoomModes = new QComboBox(tools);
+    zoomModes->addItems({ QStringLiteral("Custom zoom"), QStringLiteral("Fit to width"),
+                          QStringLiteral("Fit in view") });
+    tools->addWidget(zoomModes);
+    QObject::connect(zoomModes, &QComboBox::currentIndexChanged, view,
+                     [this](int index) { view->setZoomMode(VellixView::ZoomMode(index)); });
+    QObject::connect(view, &VellixView::zoomModeChanged, zoomModes,
+                     [this](VellixView::ZoomMode mode) { zoomModes->setCurrentIndex(int(mode)); });
+
+    QAction *zoomIn = tools->addAction(QStringLiteral("Zoom in"), view, [this] {
+        view->setZoomMode(VellixView::ZoomMode::Custom);
+        view->setZoomFactor(view->zoomFactor() * ZoomStep);
+    });
+    zoomIn->setShortcut(QKeySequence::ZoomIn);
+    QAction *zoomOut = tools->addAction(QStringLiteral("Zoom out"), view, [this] {
+        view->setZoomMode(VellixView::ZoomMode::Custom);
+        view->setZoomFactor(view->zoomFactor() / ZoomStep);
+    });
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+
+    tools->addSeparator();
+    searchField = new QLineEdit(tools);
+    searchField->setPlaceholderText(QStringLiteral("Search"));
+    searchField->setClearButtonEnabled(true);
+    tools->addWidget(searchField);
+    QObject::connect(searchField, &QLineEdit::textChanged, &searchModel, &VellixSearchModel::setSearchString);
+    QObject::connect(searchField, &QLineEdit::returnPressed, &window, [this] { showSearchResult(1); });
+    QAction *previous = tools->addAction(QStringLiteral("Previous"), &window, [this] { showSearchResult(-1); });
+    previous->setShortcut(QKeySequence::FindPrevious);
+    QAction *next = tools->addAction(QStringLiteral("Next"), &window, [this] { showSearchResult(1); });
+    next->setShortcut(QKeySequence::FindNext);
+
+    status = new QLabel(&window);
+    window.statusBar()->addWidget(status);
+    QObject::connect(navigator, &VellixPageNavigator::currentPageChanged, &window, [this] { updateStatus(); });
+    QObject::connect(&document, &VellixDocument::statusChanged, &window, [this] { updateStatus(); });
+    QObject::connect(&searchModel, &VellixSearchModel::countChanged, &window, [this] { updateStatus(); });
+
+    window.resize(900, 700);
+}
+
+bool Viewer::open(const QString &fileName, const QString &password)
+{
+    // A new document starts at its first page with no history.
+    VellixPageNavigator *navigator = view->pageNavigator();
+    navigator->jump(0, QPointF(), 0);
+    navigator->clear();
+    back->setEnabled(false);
+    forward->setEnabled(false);
+
+    document.setPassword(password);
+    VellixDocument::Error error = document.load(fileName);
+    while (error == VellixDocument::Error::IncorrectPassword) {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(&window, QStringLiteral("Password"),
+                                                    QStringLiteral("Password for %1:").arg(fileName),
+                                                    QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            break;
+        document.setPassword(typed);
+        error = document.load(fileName);
+    }
+    if (error != VellixDocument::Error::None) {
+        const QString key = QString::fromLatin1(QMetaEnum::fromType<VellixDocument::Error>()
+                                                        .valueToKey(int(error)));
+        std::fprintf(stderr, "pdfviewer: cannot open %s: %s\n", qPrintable(fileName), qPrintable(key));
+        window.statusBar()->showMessage(QStringLiteral("Cannot open %1: %2").arg(fileName, key));
+        return false;
+    }
+    window.setWindowTitle(QFileInfo(fileName).fileName());
+    return true;
+}
+
+// The next or previous hit, round the end of the document.
+void Viewer::showSearchResult(int step)
+{
+    const int count = searchModel.rowCount();
+    if (count == 0)
+        return;
+    const int index = ((view->currentSearchResultIndex() + step) % count + count) % count;
+    view->setCurrentSearchResultIndex(index);
+    const VellixLink hit = searchModel.resultAtIndex(index);
+    if (hit.isValid())
+        view->pageNavigator()->jump(hit.page(), hit.location(), hit.zoom());
+    updateStatus();
+}
+
+void Viewer::updateStatus()
+{
+    if (document.status() != VellixDocument::Status::Ready) {
+        status->clear();
+        return;
+    }
+    QString text = QStringLiteral("Page %1 of %2").arg(pageSelector->currentPageLabel())
+                           .arg(document.pageCount());
+    if (!searchModel.searchString().isEmpty()) {
+        const int current = view->currentSearchResultIndex();
+        text += current >= 0 ? QStringLiteral(" — hit %1 of %2").arg(current + 1).arg(searchModel.rowCount())
+                             : QStringLiteral(" — %1 hits").arg(searchModel.rowCount());
+    }
+    status->setText(text);
+}
+
+// What the window shows on screen, not painted anew.
+bool saveScreenshot(QWidget *window, const QString &fileName)
+{
+    QScreen *screen = window->screen();
+    if (!screen || !window->isVisible())
+        return false;
+    const QPixmap shot = screen->grabWindow(window->winId());
+    QSaveFile file(fileName);
+    return !shot.isNull() && file.open(QIODevice::WriteOnly) && shot.save(&file, "PNG") && file.commit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pdfviewer"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows PDF documents."));
+    parser.addHelpOption();
+    const QCommandLineOption passwordOption(QStringLiteral("password"),
+            QStringLiteral("Password of an encrypted document."), QStringLiteral("pw"));
+    const QCommandLineOption pageModeOption(QStringLiteral("page-mode"),
+            QStringLiteral("single or multi (default: single)."), QStringLiteral("mode"));
+    const QCommandLineOption zoomModeOption(QStringLiteral("zoom-mode"),
+            QStringLiteral("custom, width or view (default: custom)."), QStringLiteral("mode"));
+    const QCommandLineOption zoomOption(QStringLiteral("zoom"),
+            QStringLiteral("Zoom factor in custom mode (default: 1)."), QStringLiteral("factor"));
+    const QCommandLineOption searchOption(QStringLiteral("search"),
+            QStringLiteral("Text to search for."), QStringLiteral("text"));
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+            QStringLiteral("Write what the window shows to a PNG file, every 250 ms."), QStringLiteral("file"));
+    const QCommandLineOption quitOption(QStringLiteral("quit-after-ms"),
+            QStringLiteral("Quit after that many milliseconds."), QStringLiteral("ms"));
+    parser.addOptions({ passwordOption, pageModeOption, zoomModeOption, zoomOption, searchOption,
+                        screenshotOption, quitOption });
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The PDF document to show."));
+    parser.process(app);
+
+    Viewer viewer;
+    const QString pageMode = parser.value(pageModeOption);
+    if (pageMode == QLatin1String("multi"))
+        viewer.setPageMode(VellixView::PageMode::MultiPage);
+    else if (!pageMode.isEmpty() && pageMode != QLatin1String("single"))
+        parser.showHelp(2);
+    const QString zoomMode = parser.value(zoomModeOption);
+    if (zoomMode == QLatin1String("width"))
+        viewer.setZoomMode(VellixView::ZoomMode::FitToWidth);
+    else if (zoomMode == QLatin1String("view"))
+        viewer.setZoomMode(VellixView::ZoomMode::FitInView);
+    else if (!zoomMode.isEmpty() && zoomMode != QLatin1String("custom"))
+        parser.showHelp(2);
+    if (parser.isSet(zoomOption)) {
+        bool ok = false;
+        const double zoom = parser.value(zoomOption).toDouble(&ok);
+        if (!ok || zoom <= 0)
+            parser.showHelp(2);
+        viewer.setZoom(zoom);
+    }
+
+    QString fileName = parser.positionalArguments().value(0);
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open PDF"), QString(),
+                                                QStringLiteral("PDF documents (*.pdf)"));
+        if (fileName.isEmpty())
+            return 1;
+    }
+    if (!viewer.open(fileName, parser.value(passwordOption)) && parser.isSet(screenshotOption))
+        return 1;
+    viewer.setSearch(parser.value(searchOption));
+    viewer.window.show();
+
+    QTimer screenshots;
+    if (parser.isSet(screenshotOption)) {
+        const QString shotFile = parser.value(screenshotOption);
+        QObject::connect(&screenshots, &QTimer::timeout, &app,
+                         [&viewer, shotFile] { saveScreenshot(&viewer.window, shotFile); });
+        screenshots.start(250);
+    }
+    if (parser.isSet(quitOption))
+        QTimer::singleShot(parser.value(quitOption).toInt(), &app, &QCoreApplication::quit);
+
+    return app.exec();
+}
