@@ -96,6 +96,8 @@ void tst_ProgressiveLoad::download_data()
                                     << failed << Error::InvalidFileFormat << 0 << QString();
     QTest::newRow("negative /XRefStm") << "bug_1324503.pdf" << "" << 16 << -1 << true << 200 << qint64(-1)
                                        << failed << Error::InvalidFileFormat << 0 << QString();
+    QTest::newRow("negative entry offset") << "xref-negative-offset" << "" << 64 << -1 << true << 200 << qint64(-1)
+                                           << ready << Error::None << 1 << letterTitle;
     QTest::newRow("no content length") << "letter" << "" << 64 << -1 << false << 200 << qint64(-1)
                                        << failed << Error::None << 0 << QString();
     QTest::newRow("connection cut") << "many-pages" << "" << 512 << -1 << true << 200 << qint64(4096)

@@ -357,27 +357,37 @@ void tst_VellixDocument::unreadableDevice()
 
 void tst_VellixDocument::damagedCrossReferences_data()
 {
-    QTest::addColumn<QString>("file");
-    QTest::newRow("negative /Prev") << "bug_1324189.pdf";
-    QTest::newRow("negative /XRefStm") << "bug_1324503.pdf";
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Status>("status");
+    QTest::newRow("negative /Prev, repairable") << fixturePath(QStringLiteral("xref-negative-prev")) << Status::Ready;
+    QTest::newRow("negative /XRefStm, repairable") << fixturePath(QStringLiteral("xref-negative-stream")) << Status::Ready;
+    QTest::newRow("negative entry offset") << fixturePath(QStringLiteral("xref-negative-offset")) << Status::Ready;
+    QTest::newRow("engine file: negative /Prev") << enginePdfPath(QStringLiteral("bug_1324189.pdf")) << Status::Error;
+    QTest::newRow("engine file: negative /XRefStm") << enginePdfPath(QStringLiteral("bug_1324503.pdf")) << Status::Error;
 }
 
-// The engine's availability parser aborts on these; the document must just fail.
+// The engine's availability parser aborts the process on these; the document
+// must open what the engine can repair and fail the rest.
 void tst_VellixDocument::damagedCrossReferences()
 {
-    QFETCH(QString, file);
-    const QString path = enginePdfPath(file);
+    QFETCH(QString, path);
+    QFETCH(Status, status);
     if (path.isEmpty())
         QSKIP("the engine's test files are not beside the checkout");
 
     VellixDocument doc;
-    QCOMPARE(doc.load(path), Error::InvalidFileFormat);
-    QCOMPARE(doc.status(), Status::Error);
+    doc.load(path);
+    QCOMPARE(doc.status(), status);
+    QCOMPARE(doc.error(), status == Status::Ready ? Error::None : Error::InvalidFileFormat);
 
     QFile device(path);
     QVERIFY(device.open(QIODevice::ReadOnly));
     doc.load(&device);
-    QCOMPARE(doc.status(), Status::Error);
+    QCOMPARE(doc.status(), status);
+    if (status == Status::Ready) {
+        QCOMPARE(doc.metaData(VellixDocument::MetaDataField::Title).toString(), QStringLiteral("Letter fixture"));
+        QCOMPARE(doc.pagePointSize(0), QSizeF(612, 792));
+    }
 }
 
 void tst_VellixDocument::callerDeviceDeletedWhileOpen()

@@ -5,6 +5,7 @@
 #include <vellixdocument.h>
 #include <vellixlinkmodel.h>
 #include <vellixpagerenderer.h>
+#include <vellixsearchmodel.h>
 
 #include <QtCore/qabstractitemmodel.h>
 #include <QtCore/qbuffer.h>
@@ -41,7 +42,9 @@ int walkModel(const QAbstractItemModel &model, const QModelIndex &parent, int de
         for (int role : roles)
             model.data(index, role);
         model.parent(index);
-        rows += 1 + walkModel(model, index, depth + 1);
+        ++rows;
+        if (model.hasChildren(index))
+            rows += walkModel(model, index, depth + 1);
     }
     model.index(count, 0, parent);
     model.index(-1, 0, parent);
@@ -97,11 +100,11 @@ QString ExerciseSummary::describe() const
     for (const QSizeF &s : pageSizes)
         sizes.append(QStringLiteral("%1x%2").arg(s.width()).arg(s.height()));
     return QStringLiteral("status %1, %2 pages, sizes [%3], labels [%4], %5 rendered, %6 outline entries, "
-                          "%9 links, text lengths [%7], info [%8]")
+                          "%9 links, %10 search hits, text lengths [%7], info [%8]")
             .arg(status).arg(pageCount).arg(sizes.join(QLatin1Char(' '))).arg(labels.join(QLatin1Char(' ')))
             .arg(renderedPages).arg(outlineEntries)
             .arg([this] { QStringList l; for (const QString &t : texts) l.append(QString::number(t.size())); return l.join(QLatin1Char(' ')); }())
-            .arg(metaData.join(QLatin1Char('|'))).arg(links);
+            .arg(metaData.join(QLatin1Char('|'))).arg(links).arg(searchHits);
 }
 
 ExerciseSummary exerciseDocument(VellixDocument &doc, const ExerciseLimits &limits)
@@ -174,6 +177,24 @@ ExerciseSummary exerciseDocument(VellixDocument &doc, const ExerciseLimits &limi
             links.linkAt(r.center());
         }
         links.linkAt(QPointF(1, 1));
+    }
+
+    // A common word, then patterns the engine hangs or aborts on unless guarded.
+    VellixSearchModel search;
+    search.setDocument(&doc);
+    for (const QString &pattern : { QStringLiteral("e"), QString(), QStringLiteral(" "),
+                                    QStringLiteral("the "), QStringLiteral(" a\t\n"), QStringLiteral("e") }) {
+        search.setSearchString(pattern);
+        int hits = 0;
+        for (int page = -1; page <= pages; ++page) {
+            const QList<VellixLink> results = search.resultsOnPage(page);
+            if (page >= 0 && page < pages)
+                hits += int(results.size());
+        }
+        search.resultAtIndex(0);
+        search.resultAtIndex(hits + 1);
+        walkModel(search, QModelIndex(), 0);
+        summary.searchHits = hits;
     }
 
     VellixBookmarkModel outline;

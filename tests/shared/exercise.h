@@ -20,13 +20,14 @@ struct ExerciseSummary
     int renderedPages = 0;
     int outlineEntries = 0;
     int links = 0;              // rows of the link model over the driven pages
+    int searchHits = 0;         // hits of a search for a common word on the driven pages
 
     bool operator==(const ExerciseSummary &other) const
     {
         return status == other.status && pageCount == other.pageCount && pageSizes == other.pageSizes
             && labels == other.labels && metaData == other.metaData && texts == other.texts
             && renderedPages == other.renderedPages && outlineEntries == other.outlineEntries
-            && links == other.links;
+            && links == other.links && searchHits == other.searchHits;
     }
     bool operator!=(const ExerciseSummary &other) const { return !(*this == other); }
     QString describe() const;
