@@ -154,7 +154,10 @@ void VellixViewPrivate::refreshLayout()
             && q->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisibleTo(q)
             && !q->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar)
             && layout.documentSize.height() > q->viewport()->height()) {
-        DocumentLayout narrower = layoutPages(viewportRect.width() - bar->sizeHint().width());
+        int barRoom = bar->sizeHint().width();
+        if (q->style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, q))
+            barRoom += q->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, q);
+        DocumentLayout narrower = layoutPages(viewportRect.width() - barRoom);
         if (narrower.documentSize.height() <= q->viewport()->height())
             layout = std::move(narrower);
     }
