@@ -1369,6 +1369,8 @@ void tst_VellixView::destructionOrders_data()
     QTest::newRow("document, then view") << "document first";
     QTest::newRow("document, a child of the view") << "document child";
     QTest::newRow("view deleted from the document's signal") << "view from status";
+    QTest::newRow("search model, then view") << "search model first";
+    QTest::newRow("search model, a child of the view") << "search model child";
 }
 
 // Renders are still on their way in every case.
@@ -1390,6 +1392,12 @@ void tst_VellixView::destructionOrders()
     view->setDocument(doc);
     if (order == QLatin1String("document child"))
         doc->setParent(view);
+    QPointer<VellixSearchModel> search = new VellixSearchModel;
+    search->setDocument(doc);
+    search->setSearchString(QStringLiteral("quiet"));
+    view->setSearchModel(search);
+    if (order == QLatin1String("search model child"))
+        search->setParent(view);
     grabViewport(*view);
 
     if (order == QLatin1String("view first")) {
@@ -1407,12 +1415,23 @@ void tst_VellixView::destructionOrders()
     } else if (order == QLatin1String("document child")) {
         delete view;
         QVERIFY(!doc);
+    } else if (order == QLatin1String("search model first")) {
+        delete search;
+        QCOMPARE(view->searchModel(), nullptr);
+        grabViewport(*view);
+        QTest::qWait(50);
+        delete view;
+    } else if (order == QLatin1String("search model child")) {
+        delete view;
+        QVERIFY(!search);
     } else {
         doc->close();
         QVERIFY(!view);
         delete doc;
     }
     QTest::qWait(50);
+    delete search;
+    delete doc;
 }
 
 QTEST_MAIN(tst_VellixView)
