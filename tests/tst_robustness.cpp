@@ -34,8 +34,8 @@ QList<Input> collectInputs()
     QList<Input> inputs;
     int index = 0;
     const auto add = [&](const QString &name, const QByteArray &data, const QString &password) {
-        // Downloading every file would make the run slow; every seventh one goes over HTTP.
-        inputs.append({ name, data, password, index++ % 7 == 0 });
+        // Downloading every file would make the run slow; every third one goes over HTTP.
+        inputs.append({ name, data, password, index++ % 3 == 0 });
     };
 
     const QDir engineDir(QStringLiteral(VELLIX_ENGINE_PDFS_DIR));
@@ -124,7 +124,9 @@ ExerciseSummary tst_Robustness::loadOverHttp(const Input &input, const ExerciseL
 {
     TestHttpServer server;
     server.setBody(input.data);
-    server.setChunkSize(4096);
+    // Small, separate arrivals, so that the engine sees partial data.
+    server.setChunkSize(512);
+    server.setChunkIntervalMs(1);
     if (!server.listen())
         return ExerciseSummary();
 
