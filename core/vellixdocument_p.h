@@ -118,4 +118,33 @@ public:
     bool plainDocument = false;
 };
 
+// A page and its text layer, loaded for one operation that holds the engine
+// lock throughout; closed in the engine's order, text page first.
+class LoadedTextPage
+{
+    Q_DISABLE_COPY_MOVE(LoadedTextPage)
+public:
+    LoadedTextPage(VellixDocumentPrivate *d, int index)
+    {
+        // Never hand the engine a closed document or an index it has no page for.
+        if (!d->doc || !d->checkPageComplete(index))
+            return;
+        page = FPDF_LoadPage(d->doc, index);
+        if (page)
+            textPage = FPDFText_LoadPage(page);
+    }
+    ~LoadedTextPage()
+    {
+        if (textPage)
+            FPDFText_ClosePage(textPage);
+        if (page)
+            FPDF_ClosePage(page);
+    }
+
+    bool isValid() const { return page && textPage; }
+
+    FPDF_PAGE page = nullptr;
+    FPDF_TEXTPAGE textPage = nullptr;
+};
+
 #endif // VELLIXDOCUMENT_P_H

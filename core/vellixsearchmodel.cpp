@@ -140,58 +140,56 @@ bool VellixSearchModelPrivate::searchPage(int page)
     QElapsedTimer elapsed;
     elapsed.start();
 
-    // Never hand the engine a closed document or a page it does not have yet.
-    FPDF_PAGE pageHandle = nullptr;
-    if (docPrivate->doc && docPrivate->checkPageComplete(page))
-        pageHandle = FPDF_LoadPage(docPrivate->doc, page);
-    if (!pageHandle) {
-        qWarning() << "failed to load page" << page;
-        return false;
-    }
-    FPDF_TEXTPAGE textPage = FPDFText_LoadPage(pageHandle);
-    if (!textPage) {
-        qWarning() << "failed to load text of page" << page;
-        FPDF_ClosePage(pageHandle);
-        return false;
-    }
-
-    FPDF_SCHHANDLE find = FPDFText_FindStart(textPage, findWhat.utf16(), 0, 0);
     QList<VellixLink> hits;
-    while (FPDFText_FindNext(find)) {
-        const int first = FPDFText_GetSchResultIndex(find);
-        const int length = FPDFText_GetSchCount(find);
-        if (first < 0 || length <= 0)
-            continue;
-        const int last = first + length - 1;
-
-        const int rectCount = FPDFText_CountRects(textPage, first, length);
-        QList<QRectF> rects;
-        rects.reserve(qMax(rectCount, 0));
-        for (int i = 0; i < rectCount; ++i) {
-            double left = 0;
-            double top = 0;
-            double right = 0;
-            double bottom = 0;
-            FPDFText_GetRect(textPage, i, &left, &top, &right, &bottom);
-            rects.append(docPrivate->mapPageToView(pageHandle, left, top, right, bottom));
-            qCDebug(lcSearch) << rects.constLast() << "char idx" << first << "->" << last
-                              << "from page rect" << left << top << right << bottom;
+    {
+        // Never hands the engine a closed document or a page it does not have yet.
+        const LoadedTextPage loaded(docPrivate, page);
+        if (!loaded.page) {
+            qWarning() << "failed to load page" << page;
+            return false;
         }
-        if (rects.isEmpty())
-            continue;
+        if (!loaded.textPage) {
+            qWarning() << "failed to load text of page" << page;
+            return false;
+        }
+        FPDF_PAGE pageHandle = loaded.page;
+        FPDF_TEXTPAGE textPage = loaded.textPage;
 
-        // The context ends where the hit itself begins and starts right after it.
-        const int before = qMin(first, ContextLength);
-        QString contextBefore = docPrivate->getText(textPage, first - before, before);
-        QString contextAfter = docPrivate->getText(textPage, last + 1, ContextLength);
-        tidyContext(contextBefore);
-        tidyContext(contextAfter);
-        hits.append(VellixLink(page, std::move(rects), std::move(contextBefore),
-                               std::move(contextAfter)));
+        FPDF_SCHHANDLE find = FPDFText_FindStart(textPage, findWhat.utf16(), 0, 0);
+        while (FPDFText_FindNext(find)) {
+            const int first = FPDFText_GetSchResultIndex(find);
+            const int length = FPDFText_GetSchCount(find);
+            if (first < 0 || length <= 0)
+                continue;
+            const int last = first + length - 1;
+
+            const int rectCount = FPDFText_CountRects(textPage, first, length);
+            QList<QRectF> rects;
+            rects.reserve(qMax(rectCount, 0));
+            for (int i = 0; i < rectCount; ++i) {
+                double left = 0;
+                double top = 0;
+                double right = 0;
+                double bottom = 0;
+                FPDFText_GetRect(textPage, i, &left, &top, &right, &bottom);
+                rects.append(docPrivate->mapPageToView(pageHandle, left, top, right, bottom));
+                qCDebug(lcSearch) << rects.constLast() << "char idx" << first << "->" << last
+                                  << "from page rect" << left << top << right << bottom;
+            }
+            if (rects.isEmpty())
+                continue;
+
+            // The context ends where the hit itself begins and starts right after it.
+            const int before = qMin(first, ContextLength);
+            QString contextBefore = docPrivate->getText(textPage, first - before, before);
+            QString contextAfter = docPrivate->getText(textPage, last + 1, ContextLength);
+            tidyContext(contextBefore);
+            tidyContext(contextAfter);
+            hits.append(VellixLink(page, std::move(rects), std::move(contextBefore),
+                                   std::move(contextAfter)));
+        }
+        FPDFText_FindClose(find);
     }
-    FPDFText_FindClose(find);
-    FPDFText_ClosePage(textPage);
-    FPDF_ClosePage(pageHandle);
 
     qCDebug(lcSearch) << findWhat << "took" << elapsed.elapsed() << "ms to find" << hits.size()
                       << "results on page" << page;
