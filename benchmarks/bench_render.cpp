@@ -35,14 +35,14 @@ public:
         m_fileAvail.version = 1;
         m_fileAvail.IsDataAvail = [](FX_FILEAVAIL *, size_t, size_t) -> FPDF_BOOL { return 1; };
 
-        engineLocker lock;
+        EngineLocker lock;
         m_avail = FPDFAvail_Create(&m_fileAvail, &m_access);
         for (int i = 0; i < 4 && FPDFAvail_IsDocAvail(m_avail, nullptr) == PDF_DATA_NOTAVAIL; ++i) { }
         m_doc = FPDFAvail_GetDocument(m_avail, nullptr);
     }
     ~EngineDocument()
     {
-        engineLocker lock;
+        EngineLocker lock;
         FPDF_CloseDocument(m_doc);
         FPDFAvail_Destroy(m_avail);
     }
@@ -95,7 +95,7 @@ void BM_EngineRender(benchmark::State &state)
         QImage image(pixelSize(document->pagePointSize(page), dpi), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         {
-            engineLocker lock;
+            EngineLocker lock;
             FPDF_PAGE pdfPage = FPDF_LoadPage(doc, page);
             FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(image.width(), image.height(), FPDFBitmap_BGRA,
                                                      image.bits(), int(image.bytesPerLine()));

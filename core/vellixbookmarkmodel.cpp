@@ -49,7 +49,7 @@ void VellixBookmarkModelPrivate::reloadOutline()
         clearOutline();
         // Whoever reacted to the announcement may have taken the document away.
         if (document && document->status() == VellixDocument::Status::Ready) {
-            engineLocker lock;
+            EngineLocker lock;
             OutlineWalk walk;
             walk.document = document.data();
             walk.engineDocument = VellixDocumentPrivate::get(walk.document)->doc;

@@ -116,7 +116,7 @@ void VellixDocumentPrivate::close()
 void VellixDocumentPrivate::clear()
 {
     {
-        engineLocker lock;
+        EngineLocker lock;
         if (doc) {
             FPDF_CloseDocument(doc);
             doc = nullptr;
@@ -202,14 +202,14 @@ void VellixDocumentPrivate::load(QIODevice *newDevice, bool ownDevice)
         return;
     }
 
-    engineLocker lock;
+    EngineLocker lock;
     const int count = FPDF_GetPageCount(doc);
     lock.unlock();
     updatePageCount(count);
 
     bool complete = checkPageComplete(0) && (count < 2 || checkPageComplete(1));
     if (complete && !plainDocument) {
-        engineLocker formLock;
+        EngineLocker formLock;
         complete = formAvailable();
     }
     if (!complete) {
@@ -259,7 +259,7 @@ void VellixDocumentPrivate::initiateAsyncLoadWithTotalSizeKnown(quint64 totalSiz
 {
     fileAccess.m_FileLen = static_cast<unsigned long>(
             qMin<quint64>(totalSize, std::numeric_limits<unsigned long>::max()));
-    engineLocker lock;
+    EngineLocker lock;
     avail = FPDFAvail_Create(&fileAvail, &fileAccess);
 }
 
@@ -272,7 +272,7 @@ void VellixDocumentPrivate::_q_copyFromSequentialSourceDevice()
         return;
     {
         // Other threads may read the buffer through the engine meanwhile.
-        engineLocker lock;
+        EngineLocker lock;
         sequentialBuffer.seek(sequentialBuffer.size());
         sequentialBuffer.write(data);
     }
@@ -346,7 +346,7 @@ void VellixDocumentPrivate::checkComplete()
     if (!doc)
         return;
 
-    engineLocker lock;
+    EngineLocker lock;
     const int count = FPDF_GetPageCount(doc);
     bool complete = true;
     for (; !plainDocument && firstPendingPage < count; ++firstPendingPage) {
@@ -379,7 +379,7 @@ void VellixDocumentPrivate::checkComplete()
 
 void VellixDocumentPrivate::tryLoadDocument()
 {
-    engineLocker lock;
+    EngineLocker lock;
     if (hasWholeDocument()) {
         // With every byte at hand the availability parser adds nothing, and it
         // aborts the process on damaged cross-references (negative offsets) that
@@ -456,7 +456,7 @@ bool VellixDocumentPrivate::checkPageComplete(int page)
         return false;
     if (fullyLoaded || plainDocument)
         return true;
-    engineLocker lock;
+    EngineLocker lock;
     if (!doc || !avail)
         return false;
     return pageAvailability(page) == PDF_DATA_AVAIL;
@@ -623,7 +623,7 @@ QString VellixDocumentPrivate::getText(FPDF_TEXTPAGE textPage, int startIndex, i
 
 VellixDocumentPrivate::TextHit VellixDocumentPrivate::hitTest(int page, QPointF position)
 {
-    engineLocker lock;
+    EngineLocker lock;
     TextHit result;
     const LoadedTextPage text(this, page);
     if (!text.isValid())
@@ -758,7 +758,7 @@ QVariant VellixDocument::metaData(MetaDataField field) const
             ? QByteArrayLiteral("ModDate")
             : QByteArray(metaDataFieldEnum().valueToKey(int(field)));
 
-    engineLocker lock;
+    EngineLocker lock;
     const unsigned long bytes = FPDF_GetMetaText(d->doc, key.constData(), nullptr, 0);
     QList<char16_t> buffer(qsizetype((bytes + 1) / 2), 0);
     if (bytes > 0)
@@ -778,7 +778,7 @@ QSizeF VellixDocument::pagePointSize(int page) const
     QSizeF result(-1, -1);
     if (!d->doc || !const_cast<VellixDocumentPrivate *>(d)->checkPageComplete(page))
         return result;
-    engineLocker lock;
+    EngineLocker lock;
     double width = 0;
     double height = 0;
     if (d->doc && FPDF_GetPageSizeByIndex(d->doc, page, &width, &height))
@@ -789,7 +789,7 @@ QSizeF VellixDocument::pagePointSize(int page) const
 QString VellixDocument::pageLabel(int page)
 {
     Q_D(VellixDocument);
-    engineLocker lock;
+    EngineLocker lock;
     const unsigned long bytes = d->doc ? FPDF_GetPageLabel(d->doc, page, nullptr, 0) : 0;
     if (bytes == 0) {
         lock.unlock();
@@ -838,7 +838,7 @@ QImage VellixDocument::render(int page, QSize imageSize, VellixDocumentRenderOpt
     if (image.isNull())
         return QImage();
 
-    engineLocker lock;
+    EngineLocker lock;
     // The document's thread may have closed it meanwhile.
     if (!d->doc)
         return QImage();
@@ -905,7 +905,7 @@ QImage VellixDocument::render(int page, QSize imageSize, VellixDocumentRenderOpt
 VellixSelection VellixDocument::getSelection(int page, QPointF start, QPointF end)
 {
     Q_D(VellixDocument);
-    engineLocker lock;
+    EngineLocker lock;
     const LoadedTextPage text(d, page);
     int startChar = -1;
     int endChar = -1;
@@ -941,7 +941,7 @@ VellixSelection VellixDocument::getSelectionAtIndex(int page, int startIndex, in
     if (page < 0 || startIndex < 0 || maxLength < 0)
         return VellixSelection();
 
-    engineLocker lock;
+    EngineLocker lock;
     const LoadedTextPage text(d, page);
     if (!text.isValid())
         return VellixSelection();
@@ -971,7 +971,7 @@ VellixSelection VellixDocument::getSelectionAtIndex(int page, int startIndex, in
 VellixSelection VellixDocument::getAllText(int page)
 {
     Q_D(VellixDocument);
-    engineLocker lock;
+    EngineLocker lock;
     const LoadedTextPage text(d, page);
     if (!text.isValid())
         return VellixSelection();

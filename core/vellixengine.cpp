@@ -5,9 +5,9 @@
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qloggingcategory.h>
 
-Q_GLOBAL_STATIC(QRecursiveMutex, vellixEngineMutex)
+Q_GLOBAL_STATIC(EngineMutex, vellixEngineMutex)
 
-QRecursiveMutex *engineMutex()
+EngineMutex *engineMutex()
 {
     return vellixEngineMutex();
 }
@@ -17,7 +17,7 @@ static qint32 liveDocumentCount = 0;
 
 void vellixEngineAcquire()
 {
-    engineLocker lock;
+    EngineLocker lock;
     if (liveDocumentCount == 0) {
         QElapsedTimer timer;
         timer.start();
@@ -29,7 +29,7 @@ void vellixEngineAcquire()
 
 void vellixEngineRelease()
 {
-    engineLocker lock;
+    EngineLocker lock;
     if (liveDocumentCount-- == 1) {
         qCDebug(qLcDoc) << "FPDF_DestroyLibrary";
         FPDF_DestroyLibrary();

@@ -12,36 +12,75 @@
 
 #include <QtCore/qmutex.h>
 
-// The engine is not thread-safe and keeps process-wide state, so every engine
-// call of every thread goes through this one recursive lock. Exported for the
-// benchmarks, which also call the engine directly.
-VELLIX_CORE_EXPORT QRecursiveMutex *engineMutex();
+#if defined(__SANITIZE_THREAD__)
+#  define VELLIX_TSAN 1
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+#    define VELLIX_TSAN 1
+#  endif
+#endif
 
-// Scoped lock on engineMutex that can be released early, once.
-class engineLocker
+#ifdef VELLIX_TSAN
+extern "C" {
+void __tsan_mutex_create(void *addr, unsigned flags);
+void __tsan_mutex_pre_lock(void *addr, unsigned flags);
+void __tsan_mutex_post_lock(void *addr, unsigned flags, int recursion);
+int __tsan_mutex_pre_unlock(void *addr, unsigned flags);
+void __tsan_mutex_post_unlock(void *addr, unsigned flags);
+}
+#endif
+
+// The engine is not thread-safe and keeps process-wide state, so every engine
+// call of every thread goes through this one recursive lock.
+//
+// QRecursiveMutex locks out of line in QtCore, which a thread sanitizer does
+// not see; under one, the lock and unlock are announced to it here.
+class EngineMutex
 {
-    Q_DISABLE_COPY_MOVE(engineLocker)
+    Q_DISABLE_COPY_MOVE(EngineMutex)
 public:
-    engineLocker() : m_mutex(engineMutex())
+    EngineMutex()
     {
-        m_mutex->lock();
-        m_owns = true;
+#ifdef VELLIX_TSAN
+        __tsan_mutex_create(this, 0);
+#endif
     }
-    ~engineLocker()
+
+    void lock()
     {
-        if (m_owns)
-            m_mutex->unlock();
+#ifdef VELLIX_TSAN
+        __tsan_mutex_pre_lock(this, 0);
+#endif
+        m_mutex.lock();
+#ifdef VELLIX_TSAN
+        __tsan_mutex_post_lock(this, 0, 0);
+#endif
     }
+
     void unlock()
     {
-        Q_ASSERT(m_owns);
-        m_mutex->unlock();
-        m_owns = false;
+#ifdef VELLIX_TSAN
+        __tsan_mutex_pre_unlock(this, 0);
+#endif
+        m_mutex.unlock();
+#ifdef VELLIX_TSAN
+        __tsan_mutex_post_unlock(this, 0);
+#endif
     }
 
 private:
-    QRecursiveMutex *m_mutex;
-    bool m_owns = false;
+    QRecursiveMutex m_mutex;
+};
+
+// Exported for the benchmarks, which also call the engine directly.
+VELLIX_CORE_EXPORT EngineMutex *engineMutex();
+
+// Scoped hold of the engine lock, with unlock() and relock() for early release.
+// Functions that expect the lock to be held take one of these as an argument.
+class EngineLocker : public QMutexLocker<EngineMutex>
+{
+public:
+    EngineLocker() : QMutexLocker<EngineMutex>(engineMutex()) { }
 };
 
 // Engine lifetime: the first live document starts the engine, the last one

@@ -267,7 +267,7 @@ void VellixLinkModelPrivate::collectLinks()
         VellixDocumentPrivate *engineDocument = doc ? VellixDocumentPrivate::get(doc) : nullptr;
         const bool ready = doc && doc->status() == VellixDocument::Status::Ready && engineDocument->doc;
 
-        std::optional<engineLocker> lock;
+        std::optional<EngineLocker> lock;
         FPDF_PAGE pdfPage = nullptr;
         if (ready) {
             lock.emplace();

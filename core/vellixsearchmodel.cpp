@@ -136,7 +136,7 @@ bool VellixSearchModelPrivate::searchPage(int page)
     VellixDocumentPrivate *docPrivate = VellixDocumentPrivate::get(doc);
 
     // Held until the end, also while views hear of the new rows.
-    engineLocker lock;
+    EngineLocker lock;
     QElapsedTimer elapsed;
     elapsed.start();
 
