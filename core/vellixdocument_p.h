@@ -6,25 +6,36 @@
 //  -------------
 //
 // This file is not part of the Vellix API. It is used by the core library and
-// by sibling libraries that need the document's internals.
+// by sibling libraries that need the document's internals; it does not bring
+// the engine's C interface with it.
 //
 
 #include "vellixdocument.h"
-#include "pdfiumengine_p.h"
 
 #include <QtCore/qabstractitemmodel.h>
 #include <QtCore/qbuffer.h>
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpoint.h>
 #include <QtCore/qpointer.h>
-#include <QtCore/qrect.h>
 #include <QtCore/qscopedpointer.h>
 #include <QtCore/qstring.h>
 
+#include <atomic>
+#include <memory>
+
 Q_DECLARE_LOGGING_CATEGORY(qLcDoc)
+
+QT_BEGIN_NAMESPACE
+class QNetworkReply;
+QT_END_NAMESPACE
+
+struct fpdf_document_t__;
+class EngineLocker;
+class VellixDocumentLoader;
 
 class VellixDocumentPrivate
 {
+    Q_DECLARE_PUBLIC(VellixDocument)
 public:
     // What lies under a point of a page, in view coordinates.
     struct TextHit {
@@ -33,71 +44,61 @@ public:
         int characterIndex = -1;
     };
 
-    VellixDocumentPrivate();
+    // How far the data of the current load has come.
+    enum class LoadState {
+        Idle,        // nothing loaded, or the document could not be opened
+        Downloading, // data still arriving: pages are asked for one by one
+        SourceEnded, // the download ended: what arrived is all there will be
+        AllPages,    // the download brought every page
+        WholeFile    // opened from complete data: every page is there
+    };
+
+    explicit VellixDocumentPrivate(VellixDocument *q);
     ~VellixDocumentPrivate();
 
     static VellixDocumentPrivate *get(VellixDocument *document) { return document->d_func(); }
 
-    void load(QIODevice *device, bool ownDevice);
-    void setStatus(VellixDocument::Status status);
-    void close();
-    void clear();
-    void updateLastError(unsigned long engineError);
-    void tryLoadDocument();
-    void failLoad(unsigned long engineError);
-    bool checkPageComplete(int page);
-    void checkComplete();
-    void initiateAsyncLoadWithTotalSizeKnown(quint64 totalSize);
-    void updatePageCount(int count);
-
-    void _q_tryLoadingWithSizeFromContentHeader();
-    void _q_copyFromSequentialSourceDevice();
-    void replyFinished();
+    // Exported: the QML selection item hit-tests through the private object.
+    VELLIX_CORE_EXPORT TextHit hitTest(int page, QPointF position);
 
     // Exported for the tests of the flag conversion.
     VELLIX_CORE_EXPORT static int engineRenderFlags(VellixDocumentRenderOptions::DrawFlags drawFlags);
 
-    // Called with the engine lock held.
-    int pageAvailability(int page);
-    bool formAvailable();
+    // Loading (vellixdocumentloader.cpp).
+    void load(QIODevice *device, bool ownDevice);
+    void loadFromReply(QNetworkReply *reply);
+    void setStatus(VellixDocument::Status status);
+    void fail(VellixDocument::Error error);
+    void close();
+    void clear();
+    void updatePageCount(int count);
+    void tryLoadDocument();
+    void checkComplete();
+    void startLoading(quint64 totalSize);
+    void replyFinished();
+    void replyDestroyed();
+    void _q_tryLoadingWithSizeFromContentHeader();
+    void _q_copyFromSequentialSourceDevice();
+
+    // Whether the engine can give this page of the open document now.
+    bool isPageAvailable(const EngineLocker &lock, int page);
+    bool everyPageAvailable() const
+    {
+        const LoadState state = loadState.load();
+        return state == LoadState::AllPages || state == LoadState::WholeFile;
+    }
     bool hasWholeDocument() const;
 
-    // Exported: the QML selection item hit-tests through the private object.
-    VELLIX_CORE_EXPORT TextHit hitTest(int page, QPointF position);
+    // Which document is open: one more at every open and every close, so that
+    // a call from another thread notices that the file changed under it.
+    quint64 currentGeneration() const { return generation.load(std::memory_order_acquire); }
 
-    // Text helpers; they call the engine without locking, so only call them
-    // while holding the engine lock.
-    QPointF mapPageToView(FPDF_PAGE page, double x, double y) const;
-    QRectF mapPageToView(FPDF_PAGE page, double left, double top, double right, double bottom) const;
-    QPointF mapViewToPage(FPDF_PAGE page, QPointF position) const;
-    QRectF getCharBox(FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index) const;
-    QPointF getCharPosition(FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index) const;
-    QString getText(FPDF_TEXTPAGE textPage, int startIndex, int count) const;
-
-    static int fpdf_GetBlock(void *param, unsigned long position, unsigned char *pBuf,
-                             unsigned long size);
-    static FPDF_BOOL fpdf_IsDataAvail(FX_FILEAVAIL *pThis, size_t offset, size_t size);
-    static void fpdf_AddSegment(FX_DOWNLOADHINTS *pThis, size_t offset, size_t size);
-
-    // The engine keeps pointers to these blocks; they live as long as the
-    // private object, which outlives every availability context it makes.
-    struct FileAvail : FX_FILEAVAIL {
-        VellixDocumentPrivate *d;
-    };
-    struct DownloadHints : FX_DOWNLOADHINTS {
-        VellixDocumentPrivate *d;
-    };
-
-    FPDF_FILEACCESS fileAccess;
-    FileAvail fileAvail;
-    DownloadHints downloadHints;
-
-    VellixDocument *q = nullptr;
+    VellixDocument *q_ptr;
     QPointer<QAbstractListModel> pageModel;
 
-    FPDF_AVAIL avail = nullptr;
-    FPDF_DOCUMENT doc = nullptr;
-    bool fullyLoaded = false;
+    // The engine's document; written under the engine lock.
+    fpdf_document_t__ *doc = nullptr;
+    std::unique_ptr<VellixDocumentLoader> loader;
 
     QPointer<QIODevice> device;
     QScopedPointer<QIODevice> ownedDevice;
@@ -105,46 +106,14 @@ public:
     QPointer<QIODevice> streamSource;
     QByteArray password;
 
-    VellixDocument::Status status = VellixDocument::Status::Null;
+    // Read from any thread (renderers, image readers); written on the
+    // document's thread, under the engine lock where the engine depends on it.
+    std::atomic<VellixDocument::Status> status { VellixDocument::Status::Null };
+    std::atomic<int> pageCount { 0 };
+    std::atomic<LoadState> loadState { LoadState::Idle };
+    std::atomic<quint64> generation { 0 };
+
     VellixDocument::Error errorCode = VellixDocument::Error::None;
-    int pageCount = 0;
-
-    // Progressive loading: pages before this one were already reported
-    // available (data only grows), and whether the source has ended.
-    int firstPendingPage = 0;
-    bool sourceFinished = false;
-    // The document was opened from complete data by the plain parser, not
-    // through the availability context: every page is there.
-    bool plainDocument = false;
-};
-
-// A page and its text layer, loaded for one operation that holds the engine
-// lock throughout; closed in the engine's order, text page first.
-class LoadedTextPage
-{
-    Q_DISABLE_COPY_MOVE(LoadedTextPage)
-public:
-    LoadedTextPage(VellixDocumentPrivate *d, int index)
-    {
-        // Never hand the engine a closed document or an index it has no page for.
-        if (!d->doc || !d->checkPageComplete(index))
-            return;
-        page = FPDF_LoadPage(d->doc, index);
-        if (page)
-            textPage = FPDFText_LoadPage(page);
-    }
-    ~LoadedTextPage()
-    {
-        if (textPage)
-            FPDFText_ClosePage(textPage);
-        if (page)
-            FPDF_ClosePage(page);
-    }
-
-    bool isValid() const { return page && textPage; }
-
-    FPDF_PAGE page = nullptr;
-    FPDF_TEXTPAGE textPage = nullptr;
 };
 
 #endif // VELLIXDOCUMENT_P_H

@@ -39,7 +39,8 @@ public:
         m_flags = (m_flags & ~DrawFlagsMask) | (quint32(flags.toInt()) & DrawFlagsMask);
     }
 
-    // Quarter turns clockwise, 0 to 3; applies to whole-page renders only.
+    // Quarter turns clockwise, 0 to 3 (other values are taken modulo 4);
+    // applies to whole-page renders only.
     constexpr int quarterTurns() const noexcept
     {
         return int((m_flags & QuarterTurnsMask) >> QuarterTurnsShift);
@@ -47,7 +48,7 @@ public:
     constexpr void setQuarterTurns(int turns) noexcept
     {
         m_flags = (m_flags & ~QuarterTurnsMask)
-                | ((quint32(turns) << QuarterTurnsShift) & QuarterTurnsMask);
+                | ((quint32(turns) & 3u) << QuarterTurnsShift);
     }
 
     friend constexpr bool operator==(const VellixDocumentRenderOptions &lhs,

@@ -2,6 +2,7 @@
 #include "vellixlinkmodel_p.h"
 #include "vellixdocument_p.h"
 #include "vellixengine_p.h"
+#include "vellixenginetools_p.h"
 #include "vellixlink_p.h"
 
 #include <QtCore/qdebug.h>
@@ -21,8 +22,8 @@ class PageScan
 {
     Q_DISABLE_COPY_MOVE(PageScan)
 public:
-    PageScan(VellixDocumentPrivate *document, FPDF_PAGE page, int pageIndex)
-        : document(document), page(page), pageIndex(pageIndex)
+    PageScan(const EngineLocker &lock, VellixDocumentPrivate *document, FPDF_PAGE page, int pageIndex)
+        : lock(lock), document(document), page(page), pageIndex(pageIndex)
     {
     }
     ~PageScan()
@@ -40,9 +41,10 @@ private:
     QPointF mapDestination(int destination, double x, double y);
     QRectF mapRect(double left, double top, double right, double bottom) const
     {
-        return document->mapPageToView(page, left, top, right, bottom);
+        return VellixEngine::mapPageToView(lock, page, left, top, right, bottom);
     }
 
+    const EngineLocker &lock;
     VellixDocumentPrivate *document;
     FPDF_PAGE page;
     int pageIndex;
@@ -179,11 +181,11 @@ bool PageScan::readLocalDestination(FPDF_LINK annotation, VellixLinkPrivate *lin
 QPointF PageScan::mapDestination(int destination, double x, double y)
 {
     if (destination == pageIndex)
-        return document->mapPageToView(page, x, y);
+        return VellixEngine::mapPageToView(lock, page, x, y);
     if (destination != destinationPageIndex) {
         if (destinationPage)
             FPDF_ClosePage(destinationPage);
-        destinationPage = document->checkPageComplete(destination)
+        destinationPage = document->isPageAvailable(lock, destination)
                 ? FPDF_LoadPage(document->doc, destination)
                 : nullptr;
         destinationPageIndex = destination;
@@ -192,7 +194,7 @@ QPointF PageScan::mapDestination(int destination, double x, double y)
         qCDebug(qLcLinks) << "cannot load destination page" << destination << "to place" << x << y;
         return QPointF();
     }
-    return document->mapPageToView(destinationPage, x, y);
+    return VellixEngine::mapPageToView(lock, destinationPage, x, y);
 }
 
 void PageScan::readWebLinks(QList<VellixLink> *links)
@@ -272,7 +274,7 @@ void VellixLinkModelPrivate::collectLinks()
         if (ready) {
             lock.emplace();
             // Never hand the engine an index it has no page for, nor a page still downloading.
-            if (engineDocument->checkPageComplete(page))
+            if (engineDocument->isPageAvailable(*lock, page))
                 pdfPage = FPDF_LoadPage(engineDocument->doc, page);
             if (!pdfPage)
                 qCWarning(qLcLinks) << "failed to load page" << page;
@@ -295,7 +297,7 @@ void VellixLinkModelPrivate::collectLinks()
 
         QList<VellixLink> newLinks;
         {
-            PageScan scan(engineDocument, pdfPage, page);
+            PageScan scan(*lock, engineDocument, pdfPage, page);
             newLinks = scan.readLinks();
         }
         FPDF_ClosePage(pdfPage);

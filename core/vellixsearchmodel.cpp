@@ -2,6 +2,7 @@
 #include "vellixsearchmodel_p.h"
 #include "vellixdocument_p.h"
 #include "vellixengine_p.h"
+#include "vellixenginetools_p.h"
 
 #include <QtCore/qcoreevent.h>
 #include <QtCore/qelapsedtimer.h>
@@ -143,7 +144,7 @@ bool VellixSearchModelPrivate::searchPage(int page)
     QList<VellixLink> hits;
     {
         // Never hands the engine a closed document or a page it does not have yet.
-        const LoadedTextPage loaded(docPrivate, page);
+        const VellixEngine::LoadedTextPage loaded(lock, docPrivate, page);
         if (!loaded.page) {
             qWarning() << "failed to load page" << page;
             return false;
@@ -152,8 +153,8 @@ bool VellixSearchModelPrivate::searchPage(int page)
             qWarning() << "failed to load text of page" << page;
             return false;
         }
-        FPDF_PAGE pageHandle = loaded.page;
-        FPDF_TEXTPAGE textPage = loaded.textPage;
+        FPDF_PAGE pageHandle = loaded.page.get();
+        FPDF_TEXTPAGE textPage = loaded.textPage.get();
 
         FPDF_SCHHANDLE find = FPDFText_FindStart(textPage, findWhat.utf16(), 0, 0);
         while (FPDFText_FindNext(find)) {
@@ -172,7 +173,7 @@ bool VellixSearchModelPrivate::searchPage(int page)
                 double right = 0;
                 double bottom = 0;
                 FPDFText_GetRect(textPage, i, &left, &top, &right, &bottom);
-                rects.append(docPrivate->mapPageToView(pageHandle, left, top, right, bottom));
+                rects.append(VellixEngine::mapPageToView(lock, pageHandle, left, top, right, bottom));
                 qCDebug(lcSearch) << rects.constLast() << "char idx" << first << "->" << last
                                   << "from page rect" << left << top << right << bottom;
             }
@@ -181,8 +182,8 @@ bool VellixSearchModelPrivate::searchPage(int page)
 
             // The context ends where the hit itself begins and starts right after it.
             const int before = qMin(first, ContextLength);
-            QString contextBefore = docPrivate->getText(textPage, first - before, before);
-            QString contextAfter = docPrivate->getText(textPage, last + 1, ContextLength);
+            QString contextBefore = VellixEngine::text(lock, textPage, first - before, before);
+            QString contextAfter = VellixEngine::text(lock, textPage, last + 1, ContextLength);
             tidyContext(contextBefore);
             tidyContext(contextAfter);
             hits.append(VellixLink(page, std::move(rects), std::move(contextBefore),

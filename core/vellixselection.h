@@ -24,6 +24,8 @@ class VELLIX_CORE_EXPORT VellixSelection
     Q_PROPERTY(int endIndex READ endIndex)
 
 public:
+    // An invalid, empty selection.
+    VellixSelection();
     ~VellixSelection();
     VellixSelection(const VellixSelection &other);
     VellixSelection &operator=(const VellixSelection &other);
@@ -44,7 +46,6 @@ public:
     Q_INVOKABLE void copyToClipboard(QClipboard::Mode mode = QClipboard::Clipboard) const;
 
 private:
-    VellixSelection();
     VellixSelection(const QString &text, const QList<QPolygonF> &bounds, QRectF boundingRect,
                     int startIndex, int endIndex);
     explicit VellixSelection(VellixSelectionPrivate *d);

@@ -99,7 +99,7 @@ void tst_ProgressiveLoad::download_data()
     QTest::newRow("negative entry offset") << "xref-negative-offset" << "" << 64 << -1 << true << 200 << qint64(-1)
                                            << ready << Error::None << 1 << letterTitle;
     QTest::newRow("no content length") << "letter" << "" << 64 << -1 << false << 200 << qint64(-1)
-                                       << failed << Error::None << 0 << QString();
+                                       << failed << Error::Unknown << 0 << QString();
     QTest::newRow("connection cut") << "many-pages" << "" << 512 << -1 << true << 200 << qint64(4096)
                                     << failed << Error::FileNotFound << 0 << QString();
     QTest::newRow("server error") << "letter" << "" << 64 << -1 << true << 500 << qint64(-1)

@@ -435,19 +435,20 @@ void tst_TextSelection::drag_data()
                                                   << QStringLiteral("Hello Vellix") << 0 << 12;
     QTest::newRow("forward across lines") << 0 << on(4, L) << on(18, R)
                                           << QStringLiteral("o Vellix\r\nSecon") << 4 << 19;
-    // Backwards, the end point is measured against the later character too,
-    // and lies left of it: that character stays out.
+    // Backwards the range is the one the same drag gives forwards.
     QTest::newRow("backward from the right half") << 0 << on(6, R) << on(1, L)
-                                                  << QStringLiteral("ello ") << 1 << 6;
+                                                  << QStringLiteral("ello V") << 1 << 7;
     QTest::newRow("backward from the left half") << 0 << on(6, L) << on(1, R)
                                                  << QStringLiteral("ello ") << 1 << 6;
     QTest::newRow("backward across lines") << 0 << on(18, R) << on(4, L)
-                                           << QStringLiteral("o Vellix\r\nSeco") << 4 << 18;
+                                           << QStringLiteral("o Vellix\r\nSecon") << 4 << 19;
+    QTest::newRow("backward to the start of a line") << 0 << on(11, R) << on(0, L)
+                                                     << QStringLiteral("Hello Vellix") << 0 << 12;
     QTest::newRow("same character") << 0 << on(4, L) << on(4, R) << QString() << 0 << 0;
     QTest::newRow("start off text") << 0 << offText << on(6, R) << QString() << 0 << 0;
     QTest::newRow("both off text") << 0 << offText << at(500, 700) << QString() << 0 << 0;
-    // The run then starts at -1, which the engine has no text or rectangles for.
-    QTest::newRow("end off text") << 0 << on(1, L) << offText << QString() << -1 << 2;
+    // Like a drag that starts off text, backwards.
+    QTest::newRow("end off text") << 0 << on(1, L) << offText << QString() << 0 << 0;
     QTest::newRow("off the page") << 0 << at(-1e9, -1e9) << at(1e300, qInf()) << QString() << 0 << 0;
     QTest::newRow("page without text") << 1 << at(100, 100) << at(300, 300) << QString() << 0 << 0;
 }
