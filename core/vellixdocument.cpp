@@ -189,7 +189,7 @@ QSizeF VellixDocument::pagePointSize(int page) const
     // time the lock is ours.
     const quint64 generation = d->currentGeneration();
     QSizeF result(-1, -1);
-    if (!d->doc || page < 0 || page >= d->pageCount.load())
+    if (page < 0 || page >= d->pageCount.load())
         return result;
     EngineLocker lock;
     if (d->currentGeneration() != generation || !dd->isPageAvailable(lock, page))

@@ -45,7 +45,7 @@ QImage VellixDocument::render(int page, QSize imageSize, VellixDocumentRenderOpt
     // The file that was open when the call began; another may be open by the
     // time the lock is ours, and its pages are not what was asked for.
     const quint64 generation = d->currentGeneration();
-    if (!d->doc || page < 0 || page >= d->pageCount.load())
+    if (page < 0 || page >= d->pageCount.load())
         return QImage();
     // Never let the engine allocate a bitmap of its own: a null image ends here.
     if (imageSize.isEmpty())

@@ -51,6 +51,11 @@ void tst_DocumentInfo::metaData_data()
     QTest::newRow("UTF-16 author") << "unicode-info" << Field::Author << QVariant(QStringLiteral("Zoë Ω"));
     QTest::newRow("creation date, +02'00'") << "unicode-info" << Field::CreationDate
                                             << at(2023, 1, 2, 3, 4, 5, 2 * 3600);
+    // Real characters, not byte-order marks.
+    QTest::newRow("title starting with U+FEFF") << "text-bom" << Field::Title
+                                                << QVariant(QStringLiteral("\uFEFFTitle"));
+    QTest::newRow("author starting with U+FFFE") << "text-bom" << Field::Author
+                                                 << QVariant(QString(QChar(0xFFFE)) + QStringLiteral("Author"));
     QTest::newRow("short date is invalid") << "unicode-info" << Field::ModificationDate << QVariant(QDateTime());
     QTest::newRow("missing entry") << "unicode-info" << Field::Keywords << QVariant(QString());
     QTest::newRow("no info dictionary") << "no-info" << Field::Title << QVariant(QString());

@@ -6,6 +6,7 @@
 
 #include <QtNetwork/qnetworkaccessmanager.h>
 #include <QtNetwork/qnetworkreply.h>
+#include <QtCore/qregularexpression.h>
 #include <QtTest/qtest.h>
 
 using Status = VellixDocument::Status;
@@ -23,6 +24,8 @@ private slots:
     void closeWhileWaitingForData();
     void replyDeletedWhileLoading();
     void finishedReplyWithError();
+    void replyGivenLate_data();
+    void replyGivenLate();
 
 private:
     struct Load {
@@ -258,8 +261,12 @@ void tst_ProgressiveLoad::replyDeletedWhileLoading()
     QTRY_VERIFY_WITH_TIMEOUT(server.isPaused(), 20000);
     QTest::qWait(50);
     load.reply.reset();
+    // No data and no finished signal will come: the load has ended.
+    QCOMPARE(doc.status(), Status::Error);
+    QCOMPARE(doc.error(), Error::Unknown);
     server.resume();
     QTest::qWait(100);
+    QCOMPARE(doc.status(), Status::Error);
 
     doc.pagePointSize(0);
     doc.metaData(VellixDocument::MetaDataField::Title);
@@ -282,6 +289,59 @@ void tst_ProgressiveLoad::finishedReplyWithError()
     doc.load(reply.data());
     QCOMPARE(doc.status(), Status::Error);
     QCOMPARE(doc.error(), Error::FileNotFound);
+}
+
+void tst_ProgressiveLoad::replyGivenLate_data()
+{
+    QTest::addColumn<bool>("contentLength");
+    QTest::addColumn<bool>("finished");     // else: only the headers and part of the body are in
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<Error>("error");
+
+    QTest::newRow("length, headers in") << true << false << Status::Ready << Error::None;
+    QTest::newRow("length, finished") << true << true << Status::Ready << Error::None;
+    QTest::newRow("no length, headers in") << false << false << Status::Error << Error::Unknown;
+    QTest::newRow("no length, finished") << false << true << Status::Error << Error::Unknown;
+}
+
+// The document gets the reply only after its headers, or all of it, arrived;
+// the load still ends, in Ready or in Error with a reason.
+void tst_ProgressiveLoad::replyGivenLate()
+{
+    QFETCH(bool, contentLength);
+    QFETCH(bool, finished);
+    QFETCH(Status, status);
+    QFETCH(Error, error);
+
+    const QByteArray body = fixtureData(QStringLiteral("many-pages"));
+    TestHttpServer server;
+    server.setBody(body);
+    server.setChunkSize(512);
+    server.setSendContentLength(contentLength);
+    if (!finished)
+        server.setPauseAfter(4096);
+    QVERIFY(server.listen());
+
+    QScopedPointer<QNetworkReply> reply(m_manager.get(QNetworkRequest(server.url())));
+    if (finished) {
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(server.isPaused(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(),
+                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->bytesAvailable() > 0, 20000);
+    }
+
+    VellixDocument doc;
+    if (!contentLength)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no content length")));
+    doc.load(reply.data());
+    server.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(doc.status() != Status::Loading, 20000);
+    QCOMPARE(doc.status(), status);
+    QCOMPARE(doc.error(), error);
+    if (status == Status::Ready)
+        QCOMPARE(doc.pageCount(), 60);
 }
 
 QTEST_GUILESS_MAIN(tst_ProgressiveLoad)

@@ -1,9 +1,11 @@
 #include "fixtures.h"
 #include "pixels.h"
 #include "vellixdocument_p.h"
+#include "vellixengine_p.h"
 
 #include <vellixdocument.h>
 
+#include <QtCore/qsemaphore.h>
 #include <QtCore/qthread.h>
 #include <QtGui/qcolor.h>
 #include <QtTest/qtest.h>
@@ -52,6 +54,9 @@ private slots:
     void nullResults_data();
     void nullResults();
     void renderWhileOtherThreadUsesEngine();
+    void fileReplacedWhileWaitingForLock();
+    void regionAtIntLimits_data();
+    void regionAtIntLimits();
 
 private:
     VellixDocument m_doc;
@@ -82,6 +87,15 @@ void tst_Render::options()
     o.setDrawFlags(Options::GrayOutput);
     QCOMPARE(o.quarterTurns(), 3);
     QCOMPARE(o.drawFlags(), Options::DrawFlags(Options::GrayOutput));
+
+    // Any other count of turns is the same as its remainder modulo 4.
+    const int turns[][2] = { { 4, 0 }, { 5, 1 }, { 7, 3 }, { 8, 0 }, { -1, 3 }, { -4, 0 },
+                             { std::numeric_limits<int>::max(), 3 } };
+    for (const auto &[given, kept] : turns) {
+        o.setQuarterTurns(given);
+        QCOMPARE(o.quarterTurns(), kept);
+        QCOMPARE(o.drawFlags(), Options::DrawFlags(Options::GrayOutput));
+    }
 
     QMetaType type = QMetaType::fromType<Options>();
     QVERIFY(type.isValid());
@@ -372,6 +386,64 @@ void tst_Render::renderWhileOtherThreadUsesEngine()
     QCOMPARE(images.size(), 20);
     for (const QImage &image : std::as_const(images))
         QCOMPARE(image, reference);
+}
+
+// A call from another thread that began on one file never answers with a page
+// of the file loaded while it waited for the engine.
+void tst_Render::fileReplacedWhileWaitingForLock()
+{
+    VellixDocument doc;
+    QCOMPARE(doc.load(fixturePath(QStringLiteral("shapes"))), VellixDocument::Error::None);
+
+    QImage image;
+    QSizeF size;
+    QSemaphore started;
+    {
+        EngineLocker lock;
+        QScopedPointer<QThread> renderer(QThread::create([&] {
+            started.release();
+            image = doc.render(0, QSize(100, 100));
+        }));
+        QScopedPointer<QThread> measurer(QThread::create([&] {
+            started.release();
+            size = doc.pagePointSize(0);
+        }));
+        renderer->start();
+        measurer->start();
+        started.acquire(2);
+        // Let both reach the lock, which this thread holds.
+        QThread::msleep(200);
+        QCOMPARE(doc.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
+        lock.unlock();
+        QVERIFY(renderer->wait(20000));
+        QVERIFY(measurer->wait(20000));
+    }
+    QVERIFY(image.isNull());
+    QCOMPARE(size, QSizeF(-1, -1));
+    // Calls made now are about the new file.
+    QCOMPARE(doc.pagePointSize(0), QSizeF(612, 792));
+    QVERIFY(!doc.render(0, QSize(100, 100)).isNull());
+}
+
+void tst_Render::regionAtIntLimits_data()
+{
+    constexpr int Min = std::numeric_limits<int>::min();
+    constexpr int Max = std::numeric_limits<int>::max();
+    QTest::addColumn<QRect>("region");
+    QTest::newRow("at the minimum") << QRect(QPoint(Min, Min), QSize(100, 100));
+    QTest::newRow("up to the maximum") << QRect(QPoint(Max - 99, Max - 99), QPoint(Max, Max));
+    QTest::newRow("the whole range") << QRect(QPoint(Min, Min), QPoint(Max, Max));
+    QTest::newRow("minimum to zero") << QRect(QPoint(Min, 0), QPoint(0, 100));
+}
+
+// Far outside the page: nothing to draw, and no arithmetic overflows on the way.
+void tst_Render::regionAtIntLimits()
+{
+    QFETCH(QRect, region);
+    Options options;
+    options.setClipRegion(region);
+    const QImage image = m_doc.render(0, QSize(40, 30), options);
+    QCOMPARE(image.size(), QSize(40, 30));
 }
 
 QTEST_GUILESS_MAIN(tst_Render)

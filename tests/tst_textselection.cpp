@@ -162,6 +162,8 @@ private slots:
     void gadgetInterface();
     void valueSemantics();
     void allText();
+    void markLikeFirstCharacter_data();
+    void markLikeFirstCharacter();
     void rotatedPage();
     void emptyResults_data();
     void emptyResults();
@@ -214,6 +216,56 @@ void tst_TextSelection::gadgetInterface()
     QCOMPARE(read("startIndex").toInt(), 0);
     QCOMPARE(read("endIndex").toInt(), 5);
     QVERIFY(mo.indexOfMethod("copyToClipboard(QClipboard::Mode)") >= 0);
+
+    // QML receives the invokables' results through a value the meta-type system
+    // makes first: an invalid, empty selection.
+    const QMetaType type = QMetaType::fromType<VellixSelection>();
+    void *made = type.create();
+    QVERIFY(made);
+    const auto *empty = static_cast<const VellixSelection *>(made);
+    QVERIFY(!empty->isValid());
+    QCOMPARE(empty->text(), QString());
+    QCOMPARE(empty->bounds(), QList<QPolygonF>());
+    type.destroy(made);
+
+    const struct {
+        const char *signature;
+        QVariant (*call)(VellixDocument *, const QMetaMethod &);
+    } invokables[] = {
+        { "getSelection(int,QPointF,QPointF)",
+          [](VellixDocument *doc, const QMetaMethod &method) {
+              VellixSelection result;
+              const bool ok = method.invoke(doc, Qt::DirectConnection, Q_RETURN_ARG(VellixSelection, result),
+                                            Q_ARG(int, 0), Q_ARG(QPointF, QPointF(72, 84)),
+                                            Q_ARG(QPointF, QPointF(130, 84)));
+              return ok ? QVariant::fromValue(result) : QVariant();
+          } },
+        { "getSelectionAtIndex(int,int,int)",
+          [](VellixDocument *doc, const QMetaMethod &method) {
+              VellixSelection result;
+              const bool ok = method.invoke(doc, Qt::DirectConnection, Q_RETURN_ARG(VellixSelection, result),
+                                            Q_ARG(int, 0), Q_ARG(int, 0), Q_ARG(int, 5));
+              return ok ? QVariant::fromValue(result) : QVariant();
+          } },
+        { "getAllText(int)",
+          [](VellixDocument *doc, const QMetaMethod &method) {
+              VellixSelection result;
+              const bool ok = method.invoke(doc, Qt::DirectConnection, Q_RETURN_ARG(VellixSelection, result),
+                                            Q_ARG(int, 0));
+              return ok ? QVariant::fromValue(result) : QVariant();
+          } },
+    };
+    const QMetaObject &docMeta = VellixDocument::staticMetaObject;
+    for (const auto &invokable : invokables) {
+        const int index = docMeta.indexOfMethod(invokable.signature);
+        QVERIFY2(index >= 0, invokable.signature);
+        const QMetaMethod method = docMeta.method(index);
+        QCOMPARE(method.returnMetaType(), type);
+        const QVariant result = invokable.call(&m_doc, method);
+        QVERIFY2(result.isValid(), invokable.signature);
+        QVERIFY2(result.value<VellixSelection>().text().startsWith(QStringLiteral("Hello")),
+                 invokable.signature);
+    }
 }
 
 void tst_TextSelection::valueSemantics()
@@ -258,6 +310,35 @@ void tst_TextSelection::allText()
     }
     QVERIFY(bounds.at(0).boundingRect().bottom() < bounds.at(1).boundingRect().top());
     QVERIFY(bounds.at(1).boundingRect().bottom() < bounds.at(2).boundingRect().top());
+}
+
+void tst_TextSelection::markLikeFirstCharacter_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+
+    const QString second = QStringLiteral("\r\nsecond line");
+    // A glyph without a character of its own comes back as U+FFFE.
+    QTest::newRow("U+FFFE first") << 0 << QString(QChar(0xFFFE)) + QStringLiteral("Unmapped first") + second;
+    QTest::newRow("U+FEFF first") << 1 << QStringLiteral("\uFEFFZero width") + second;
+    // The engine leaves a glyph mapped to U+FFFE out of its text altogether.
+    QTest::newRow("mapped to U+FFFE") << 2 << QStringLiteral("Reversed mark") + second;
+}
+
+// A page's text that starts with a byte-order-mark-like unit keeps it, and
+// keeps every unit after it as it is (no byte swapping).
+void tst_TextSelection::markLikeFirstCharacter()
+{
+    QFETCH(int, page);
+    QFETCH(QString, text);
+
+    VellixDocument doc;
+    QCOMPARE(doc.load(fixturePath(QStringLiteral("text-bom"))), VellixDocument::Error::None);
+    QCOMPARE(doc.getAllText(page).text(), text);
+    QCOMPARE(doc.getSelectionAtIndex(page, 0, 4).text(), text.left(4));
+    const VellixSelection firstLine = doc.getSelection(page, QPointF(72, 92 - 8), QPointF(190, 92 - 8));
+    QVERIFY(text.startsWith(firstLine.text()));
+    QVERIFY(firstLine.text().size() > 3);
 }
 
 // A quarter turn makes the line run downwards; the rectangles still come

@@ -329,6 +329,7 @@ void tst_VellixDocument::sequentialDeviceThatIsNoReply()
                          "VellixDocument: Loading from sequential devices only supported with QNetworkAccessManager.");
     doc.load(&device);
     QCOMPARE(doc.status(), Status::Error);
+    QCOMPARE(doc.error(), VellixDocument::Error::Unknown);
     QCOMPARE(doc.pageCount(), 0);
 }
 
