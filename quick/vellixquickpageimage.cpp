@@ -1,0 +1,234 @@
+#include "vellixquickpageimage_p_p.h"
+
+#include <vellixfile.h>
+
+#include <QtCore/qloggingcategory.h>
+#include <QtCore/qmetaobject.h>
+#include <QtGui/qguiapplication.h>
+#include <QtQml/qqmlengine.h>
+#include <QtQml/qqmlinfo.h>
+#include <QtQuick/qquickwindow.h>
+#include <QtQuick/private/qquickpixmapcache_p.h>
+
+Q_LOGGING_CATEGORY(lcImage, "vellix.image", QtWarningMsg)
+
+namespace {
+
+// The image base's own handlers of a finished or progressing pixmap request,
+// looked up once; written on the GUI thread only.
+struct BaseSlots
+{
+    int progress = -1;
+    int finished = -1;
+};
+
+const BaseSlots &baseSlots()
+{
+    static BaseSlots indexes;
+    if (indexes.finished < 0) {
+        const QMetaObject &base = QQuickImageBase::staticMetaObject;
+        indexes.progress = base.indexOfSlot("requestProgress(qint64,qint64)");
+        indexes.finished = base.indexOfSlot("requestFinished()");
+    }
+    return indexes;
+}
+
+const char *pixmapStatusName(QQuickPixmap::Status status)
+{
+    switch (status) {
+    case QQuickPixmap::Null:
+        return "Null";
+    case QQuickPixmap::Ready:
+        return "Ready";
+    case QQuickPixmap::Error:
+        return "Error";
+    case QQuickPixmap::Loading:
+        return "Loading";
+    }
+    return "?";
+}
+
+VellixDocument *readyCoreDocument(VellixQuickDocument *document)
+{
+    VellixDocument *core = document ? document->document() : nullptr;
+    return core && core->status() == VellixDocument::Status::Ready ? core : nullptr;
+}
+
+} // namespace
+
+VellixQuickPageImage::VellixQuickPageImage(QQuickItem *parent)
+    : QQuickImage(*(new VellixQuickPageImagePrivate), parent)
+{
+}
+
+VellixQuickPageImage::~VellixQuickPageImage()
+{
+    Q_D(VellixQuickPageImage);
+    // Drops a pending request before the image base goes.
+    d->pix.clear(this);
+}
+
+VellixQuickDocument *VellixQuickPageImage::document() const
+{
+    Q_D(const VellixQuickPageImage);
+    return d->document.data();
+}
+
+void VellixQuickPageImage::setDocument(VellixQuickDocument *document)
+{
+    Q_D(VellixQuickPageImage);
+    if (document == d->document)
+        return;
+    disconnect(d->statusConnection);
+    disconnect(d->destroyedConnection);
+    d->document = document;
+    if (document) {
+        if (VellixDocument *core = document->document()) {
+            d->statusConnection = connect(core, &VellixDocument::statusChanged,
+                                          this, &VellixQuickPageImage::documentStatusChanged);
+        }
+        // The guarded pointer is null by now; bindings on document learn it here.
+        d->destroyedConnection = connect(document, &QObject::destroyed,
+                                         this, &VellixQuickPageImage::documentChanged);
+        if (readyCoreDocument(document))
+            showDocument();
+    }
+    Q_EMIT documentChanged();
+}
+
+void VellixQuickPageImage::documentStatusChanged()
+{
+    Q_D(VellixQuickPageImage);
+    const VellixDocument *core = d->document ? d->document->document() : nullptr;
+    if (!core)
+        return;
+    qCDebug(lcImage) << "document status" << core->status();
+    if (core->status() == VellixDocument::Status::Ready)
+        showDocument();
+}
+
+// A reload of the same URL (after a password, say) changes no source, so that
+// one is loaded here.
+void VellixQuickPageImage::showDocument()
+{
+    Q_D(VellixQuickPageImage);
+    const QUrl url = d->document->effectiveUrl();
+    if (url != source())
+        setSource(url);
+    else if (isComponentComplete())
+        load();
+}
+
+void VellixQuickPageImage::setCurrentFrame(int frame)
+{
+    Q_D(VellixQuickPageImage);
+    const VellixDocument *core = d->document ? d->document->document() : nullptr;
+    if (!core) {
+        QQuickImage::setCurrentFrame(frame);
+        return;
+    }
+    // The base refuses frames beyond the count of the last finished load, which
+    // is 0 while a page loads; the document knows its pages.
+    if (frame < 0 || frame == d->currentFrame)
+        return;
+    if (core->status() == VellixDocument::Status::Ready && frame >= core->pageCount())
+        return;
+    d->currentFrame = frame;
+    if (isComponentComplete()) {
+        load();
+        update();
+    }
+    Q_EMIT currentFrameChanged();
+}
+
+qreal VellixQuickPageImage::targetDevicePixelRatio() const
+{
+    if (const QQuickWindow *w = window())
+        return w->effectiveDevicePixelRatio();
+    return qGuiApp->devicePixelRatio();
+}
+
+void VellixQuickPageImage::load()
+{
+    Q_D(VellixQuickPageImage);
+    QUrl url = source();
+    VellixQuickDocument *document = d->document.data();
+    if (!document) {
+        if (url.isEmpty())
+            return;
+        qmlWarning(this) << "document property not set: falling back to inefficient loading of "
+                         << url.toString();
+        QQuickImage::load();
+        return;
+    }
+
+    // The status change to Ready loads again.
+    if (!readyCoreDocument(document)) {
+        qCDebug(lcImage) << "document not ready, page" << d->currentFrame << "waits";
+        return;
+    }
+    const QUrl documentUrl = document->effectiveUrl();
+    if (url != documentUrl) {
+        qmlWarning(this) << "document and source properties in conflict: preferring document source "
+                         << documentUrl.toString();
+        url = documentUrl;
+    }
+    if (url.isEmpty()) {
+        loadEmptyUrl();
+        return;
+    }
+
+    VellixFile *carrier = document->carrierFile();
+    const BaseSlots &indexes = baseSlots();
+
+    // sourceSize is in item units; the page is rendered for the screen, and the
+    // image base divides its implicit size by the same ratio again.
+    const qreal dpr = targetDevicePixelRatio();
+    const auto toPixels = [dpr](int extent) { return extent > 0 ? qRound(extent * dpr) : extent; };
+    const QSize requestSize(toPixels(d->sourcesize.width()), toPixels(d->sourcesize.height()));
+    d->devicePixelRatio = requestSize.width() > 0 || requestSize.height() > 0 ? dpr : 1.0;
+
+    d->pix.loadImageFromDevice(qmlEngine(this), carrier, url, d->sourceClipRect.toRect(),
+                               requestSize, QQuickImageProviderOptions(),
+                               d->currentFrame, d->frameCount);
+    qCDebug(lcImage) << "loading page" << d->currentFrame << "of" << d->frameCount << "from"
+                     << carrier->fileName() << "status" << pixmapStatusName(d->pix.status());
+
+    if (d->pix.isLoading()) {
+        d->pix.connectFinished(this, indexes.finished);
+        d->pix.connectDownloadProgress(this, indexes.progress);
+        if (d->progress != 0.0) {
+            d->progress = 0.0;
+            Q_EMIT progressChanged(d->progress);
+        }
+        if (d->status != Loading) {
+            d->status = Loading;
+            Q_EMIT statusChanged(d->status);
+        }
+        return;
+    }
+    finishAtOnce();
+}
+
+// A request that did not go to the reader thread (a cache hit, or one that
+// failed at once) ends the way a finished one does, so that status, progress
+// and frameCount follow it.
+void VellixQuickPageImage::finishAtOnce()
+{
+    Q_D(VellixQuickPageImage);
+    if (d->pix.isNull()) {
+        qCDebug(lcImage) << "unexpected status" << pixmapStatusName(d->pix.status());
+        d->status = Error;
+        if (d->progress != 0.0) {
+            d->progress = 0.0;
+            Q_EMIT progressChanged(d->progress);
+        }
+        pixmapChange();
+        Q_EMIT statusChanged(d->status);
+        update();
+        return;
+    }
+    QQuickImageBase::staticMetaObject.method(baseSlots().finished).invoke(this, Qt::DirectConnection);
+}
+
+#include "moc_vellixquickpageimage_p.cpp"

@@ -1,0 +1,411 @@
+#include "fixtures.h"
+#include "quicktesthelpers.h"
+
+#include <vellixquickdocument_p.h>
+
+#include <vellixdocument.h>
+#include <vellixfile.h>
+
+#include <QtCore/qloggingcategory.h>
+#include <QtCore/qpointer.h>
+#include <QtCore/qsemaphore.h>
+#include <QtCore/qthread.h>
+#include <QtQml/qqmlengine.h>
+#include <QtQuick/private/qquickpixmapcache_p.h>
+#include <QtTest/qsignalspy.h>
+#include <QtTest/qtest.h>
+
+#include <atomic>
+
+using Status = VellixDocument::Status;
+
+namespace {
+
+QByteArray documentQml(const QByteArray &properties)
+{
+    return "import Vellix.Quick\nPdfDocument { " + properties + " }\n";
+}
+
+QByteArray sourceProperty(const QString &fixture)
+{
+    return "source: \"" + fixture.toUtf8() + ".pdf\"";
+}
+
+// Holds the image reader thread inside its first read of a carrier file, so that
+// the GUI thread can act while that read and the ones queued after it are pending.
+class ReaderGate
+{
+public:
+    ReaderGate()
+    {
+        s_gate = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("vellix.imageformat.debug=true"));
+        m_previous = qInstallMessageHandler(&ReaderGate::handle);
+    }
+    ~ReaderGate()
+    {
+        release();
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_gate = nullptr;
+    }
+
+    bool waitUntilHeld() { return m_held.tryAcquire(1, 10000); }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_open.release();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        ReaderGate *gate = s_gate;
+        if (qstrcmp(context.category, "vellix.imageformat") == 0) {
+            if (gate && QThread::currentThread() != qApp->thread()
+                && message.startsWith(QLatin1String("loading via VellixFile"))
+                && !gate->m_holding.exchange(true)) {
+                gate->m_held.release();
+                gate->m_open.tryAcquire(1, 10000);
+            }
+            return;
+        }
+        if (gate && gate->m_previous)
+            gate->m_previous(type, context, message);
+    }
+
+    static inline std::atomic<ReaderGate *> s_gate { nullptr };
+    QtMessageHandler m_previous = nullptr;
+    QSemaphore m_held;
+    QSemaphore m_open;
+    std::atomic<bool> m_holding { false };
+    std::atomic<bool> m_released { false };
+};
+
+} // namespace
+
+// PdfDocument: loading by URL, errors as text, metadata, the largest page size
+// and the carrier file that page images read.
+class tst_QuickDocument : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void errorText_data();
+    void errorText();
+    void relativeSource();
+    void sameSourceDoesNothing();
+    void statusSignals();
+    void metaData_data();
+    void metaData();
+    void maxPageSize();
+    void passwordReload();
+    void maxPageSizeAfterPasswordReload();
+    void carrierFile();
+    void carrierOutlivesQueuedReads();
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+};
+
+void tst_QuickDocument::initTestCase()
+{
+    m_engine.reset(new QQmlEngine);
+    prepareQuickTest(*m_engine);
+}
+
+void tst_QuickDocument::errorText_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("passwordRequired");
+
+    const QString encrypted = QStringLiteral("quick-two-sizes-encrypted.pdf");
+    QTest::newRow("no source") << QString() << QString() << int(Status::Null) << "no error" << false;
+    QTest::newRow("ready") << "quick-two-sizes.pdf" << QString() << int(Status::Ready) << "no error" << false;
+    QTest::newRow("missing") << "no-such-file.pdf" << QString() << int(Status::Error) << "file not found" << false;
+    QTest::newRow("remote url") << "http://localhost:1/x.pdf" << QString() << int(Status::Error)
+                                << "file not found" << false;
+    QTest::newRow("not a pdf") << "not-a-pdf.pdf" << QString() << int(Status::Error)
+                               << "invalid file format" << false;
+    QTest::newRow("no password") << encrypted << QString() << int(Status::Error)
+                                 << "incorrect password" << true;
+    QTest::newRow("wrong password") << encrypted << "wrong" << int(Status::Error)
+                                    << "incorrect password" << true;
+    QTest::newRow("right password") << encrypted << "secret" << int(Status::Ready) << "no error" << false;
+    QTest::newRow("unknown security") << "unknown-security.pdf" << QString() << int(Status::Error)
+                                      << "unsupported security scheme" << false;
+}
+
+void tst_QuickDocument::errorText()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, password);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QFETCH(bool, passwordRequired);
+
+    QByteArray properties;
+    if (!password.isEmpty())
+        properties = "password: \"" + password.toUtf8() + "\"";
+    std::unique_ptr<QObject> object = createQml(*m_engine, documentQml(properties));
+    QVERIFY(object);
+    QCOMPARE(object->property("error").toString(), QStringLiteral("no error"));
+    QSignalSpy required(object.get(), SIGNAL(passwordRequired()));
+    QSignalSpy errorChanged(object.get(), SIGNAL(errorChanged()));
+
+    if (!source.isEmpty())
+        object->setProperty("source", source);
+    QCOMPARE(object->property("status").toInt(), status);
+    QCOMPARE(object->property("error").toString(), error);
+    QCOMPARE(required.count() > 0, passwordRequired);
+    QCOMPARE(errorChanged.isEmpty(), source.isEmpty());
+}
+
+void tst_QuickDocument::relativeSource()
+{
+    const QByteArray qml = documentQml(sourceProperty(QStringLiteral("quick-two-sizes")));
+    std::unique_ptr<QObject> object = createQml(*m_engine, qml);
+    QVERIFY(object);
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    QVERIFY(document);
+    QCOMPARE(document->source(), QUrl(QStringLiteral("quick-two-sizes.pdf")));
+    QCOMPARE(document->effectiveUrl(), QUrl::fromLocalFile(fixturePath(QStringLiteral("quick-two-sizes"))));
+    QCOMPARE(document->document()->fileName(), fixturePath(QStringLiteral("quick-two-sizes")));
+    QCOMPARE(object->property("pageCount").toInt(), 2);
+
+    // sourceChanged comes before the new URL is resolved and loaded.
+    QUrl effectiveAtChange;
+    int pagesAtChange = -1;
+    connect(document, &VellixQuickDocument::sourceChanged, this, [&] {
+        effectiveAtChange = document->effectiveUrl();
+        pagesAtChange = document->document()->pageCount();
+    });
+    object->setProperty("source", QStringLiteral("shapes.pdf"));
+    QCOMPARE(effectiveAtChange, QUrl::fromLocalFile(fixturePath(QStringLiteral("quick-two-sizes"))));
+    QCOMPARE(pagesAtChange, 2);
+    QCOMPARE(document->effectiveUrl(), QUrl::fromLocalFile(fixturePath(QStringLiteral("shapes"))));
+    QCOMPARE(object->property("pageCount").toInt(), 3);
+}
+
+void tst_QuickDocument::sameSourceDoesNothing()
+{
+    std::unique_ptr<QObject> object
+            = createQml(*m_engine, documentQml(sourceProperty(QStringLiteral("quick-two-sizes"))));
+    QVERIFY(object);
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    QSignalSpy sourceChanged(document, &VellixQuickDocument::sourceChanged);
+    QSignalSpy errorChanged(document, &VellixQuickDocument::errorChanged);
+    QSignalSpy metaDataChanged(document, &VellixQuickDocument::metaDataChanged);
+    QSignalSpy statusChanged(document->document(), &VellixDocument::statusChanged);
+    object->setProperty("source", QStringLiteral("quick-two-sizes.pdf"));
+    QCOMPARE(sourceChanged.count(), 0);
+    QCOMPARE(errorChanged.count(), 0);
+    QCOMPARE(metaDataChanged.count(), 0);
+    QCOMPARE(statusChanged.count(), 0);
+
+    // An empty source loads nothing and keeps what is loaded.
+    object->setProperty("source", QUrl());
+    QCOMPARE(sourceChanged.count(), 1);
+    QCOMPARE(statusChanged.count(), 0);
+    QCOMPARE(object->property("pageCount").toInt(), 2);
+}
+
+void tst_QuickDocument::statusSignals()
+{
+    std::unique_ptr<QObject> object = createQml(*m_engine, documentQml(QByteArray()));
+    QVERIFY(object);
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    QStringList log;
+    connect(document->document(), &VellixDocument::statusChanged, this, [&](Status status) {
+        log << QStringLiteral("status %1").arg(int(status));
+    });
+    connect(document, &VellixQuickDocument::errorChanged, this, [&] { log << QStringLiteral("error"); });
+    connect(document, &VellixQuickDocument::metaDataChanged, this, [&] { log << QStringLiteral("metaData"); });
+
+    object->setProperty("source", QStringLiteral("quick-two-sizes.pdf"));
+    object->setProperty("source", QStringLiteral("no-such-file.pdf"));
+    QVERIFY(!log.isEmpty());
+
+    // The wrapper's handlers run before this test's: each status line follows its own signals.
+    int pending = 0;
+    int readyCount = 0;
+    int metaDataCount = 0;
+    bool sawMetaData = false;
+    for (const QString &entry : std::as_const(log)) {
+        if (entry == QLatin1String("error")) {
+            ++pending;
+        } else if (entry == QLatin1String("metaData")) {
+            sawMetaData = true;
+            ++metaDataCount;
+        } else {
+            QCOMPARE(pending, 1);
+            const bool ready = entry == QStringLiteral("status %1").arg(int(Status::Ready));
+            QCOMPARE(sawMetaData, ready);
+            readyCount += ready ? 1 : 0;
+            pending = 0;
+            sawMetaData = false;
+        }
+    }
+    QCOMPARE(readyCount, 1);
+    QCOMPARE(metaDataCount, 1);
+}
+
+void tst_QuickDocument::metaData_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QDateTime>("creationDate");
+    QTest::addColumn<QDateTime>("modificationDate");
+
+    QTest::newRow("two sizes") << QStringLiteral("quick-two-sizes")
+            << QStringList{ QStringLiteral("Two sizes"), QStringLiteral("Largest page size"),
+                            QStringLiteral("Vellix QML tests"), QStringLiteral("qml, sizes"),
+                            QStringLiteral("Vellix fixture generator"), QStringLiteral("pdfgen.py") }
+            << QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5), Qt::UTC)
+            << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    QTest::newRow("no info") << QStringLiteral("no-info")
+            << QStringList{ QString(), QString(), QString(), QString(), QString(), QString() }
+            << QDateTime() << QDateTime();
+}
+
+void tst_QuickDocument::metaData()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, texts);
+    QFETCH(QDateTime, creationDate);
+    QFETCH(QDateTime, modificationDate);
+
+    QByteArray qml = "import QtQml\nimport Vellix.Quick\nQtObject {\n"
+                     "property PdfDocument doc: PdfDocument { " + sourceProperty(fixture) + " }\n"
+                     "property var seen: [doc.title, doc.subject, doc.author, doc.keywords, doc.producer, doc.creator]\n"
+                     "property date created: doc.creationDate\n"
+                     "property date modified: doc.modificationDate\n"
+                     "}\n";
+    QString errors;
+    std::unique_ptr<QObject> object = createQml(*m_engine, qml, &errors);
+    QVERIFY2(object, qPrintable(errors));
+    QCOMPARE(object->property("seen").toStringList(), texts);
+    QCOMPARE(object->property("created").toDateTime().toUTC(), creationDate);
+    QCOMPARE(object->property("modified").toDateTime().toUTC(), modificationDate);
+}
+
+void tst_QuickDocument::maxPageSize()
+{
+    std::unique_ptr<QObject> object
+            = createQml(*m_engine, documentQml(sourceProperty(QStringLiteral("quick-two-sizes"))));
+    QVERIFY(object);
+    QCOMPARE(object->property("maxPageWidth").toReal(), 900.0);
+    QCOMPARE(object->property("maxPageHeight").toReal(), 800.0);
+
+    object->setProperty("source", QStringLiteral("shapes.pdf"));
+    QCOMPARE(object->property("maxPageWidth").toReal(), 612.0);
+    QCOMPARE(object->property("maxPageHeight").toReal(), 792.0);
+}
+
+void tst_QuickDocument::passwordReload()
+{
+    std::unique_ptr<QObject> object = createQml(
+            *m_engine, documentQml(sourceProperty(QStringLiteral("quick-two-sizes-encrypted"))));
+    QVERIFY(object);
+    QCOMPARE(object->property("status").toInt(), int(Status::Error));
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    QSignalSpy metaDataChanged(document, &VellixQuickDocument::metaDataChanged);
+    QSignalSpy required(document->document(), &VellixDocument::passwordRequired);
+
+    object->setProperty("password", QStringLiteral("wrong"));
+    QCOMPARE(object->property("error").toString(), QStringLiteral("incorrect password"));
+    QVERIFY(required.count() > 0);
+    QCOMPARE(metaDataChanged.count(), 0);
+
+    object->setProperty("password", QStringLiteral("secret"));
+    QCOMPARE(object->property("status").toInt(), int(Status::Ready));
+    QCOMPARE(object->property("error").toString(), QStringLiteral("no error"));
+    QCOMPARE(object->property("pageCount").toInt(), 2);
+    QCOMPARE(object->property("title").toString(), QStringLiteral("Two sizes"));
+    QCOMPARE(metaDataChanged.count(), 1);
+}
+
+void tst_QuickDocument::maxPageSizeAfterPasswordReload()
+{
+    QByteArray qml = "import QtQml\nimport Vellix.Quick\nQtObject {\n"
+                     "property PdfDocument doc: PdfDocument { "
+                     + sourceProperty(QStringLiteral("quick-two-sizes-encrypted")) + " }\n"
+                     "property real width: doc.maxPageWidth\n"
+                     "property real height: doc.maxPageHeight\n"
+                     "}\n";
+    std::unique_ptr<QObject> object = createQml(*m_engine, qml);
+    QVERIFY(object);
+    // Read while the document waits for its password.
+    QCOMPARE(object->property("width").toReal(), 0.0);
+    QCOMPARE(object->property("height").toReal(), 0.0);
+
+    auto *document = object->property("doc").value<VellixQuickDocument *>();
+    QVERIFY(document);
+    document->setProperty("password", QStringLiteral("secret"));
+    QCOMPARE(document->property("status").toInt(), int(Status::Ready));
+    // The bindings, through metaDataChanged.
+    QCOMPARE(object->property("width").toReal(), 900.0);
+    QCOMPARE(object->property("height").toReal(), 800.0);
+}
+
+void tst_QuickDocument::carrierFile()
+{
+    std::unique_ptr<QObject> object
+            = createQml(*m_engine, documentQml(sourceProperty(QStringLiteral("quick-two-sizes"))));
+    QVERIFY(object);
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    VellixFile *carrier = document->carrierFile();
+    QVERIFY(carrier);
+    QCOMPARE(document->carrierFile(), carrier);
+    QCOMPARE(carrier->document(), document->document());
+    QCOMPARE(carrier->fileName(), fixturePath(QStringLiteral("quick-two-sizes")));
+
+    std::atomic<bool> deleted { false };
+    connect(carrier, &QObject::destroyed, carrier, [&] { deleted = true; }, Qt::DirectConnection);
+    object->setProperty("source", QStringLiteral("shapes.pdf"));
+    VellixFile *next = document->carrierFile();
+    QVERIFY(next);
+    QCOMPARE(next->fileName(), fixturePath(QStringLiteral("shapes")));
+    QVERIFY(!deleted);
+}
+
+void tst_QuickDocument::carrierOutlivesQueuedReads()
+{
+    QQmlEngine engine;
+    prepareQuickTest(engine);
+    std::unique_ptr<QObject> object
+            = createQml(engine, documentQml(sourceProperty(QStringLiteral("quick-two-sizes"))));
+    QVERIFY(object);
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    VellixFile *carrier = document->carrierFile();
+    std::atomic<bool> deleted { false };
+    connect(carrier, &QObject::destroyed, carrier, [&] { deleted = true; }, Qt::DirectConnection);
+
+    QQuickPixmap first;
+    QQuickPixmap second;
+    {
+        ReaderGate gate;
+        const QUrl url = document->effectiveUrl();
+        first.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
+                                  QQuickImageProviderOptions(), 0, 2);
+        second.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
+                                   QQuickImageProviderOptions(), 1, 2);
+        QVERIFY(gate.waitUntilHeld());
+
+        // The one read runs, the other waits in the reader's queue.
+        object->setProperty("source", QStringLiteral("shapes.pdf"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(!deleted);
+    }
+    QTRY_VERIFY(!first.isLoading() && !second.isLoading());
+    QTRY_VERIFY(deleted);
+}
+
+QTEST_MAIN(tst_QuickDocument)
+
+#include "tst_quickdocument.moc"

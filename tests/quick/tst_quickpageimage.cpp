@@ -1,0 +1,395 @@
+#include "fixtures.h"
+#include "pixels.h"
+#include "quicktesthelpers.h"
+
+#include <vellixquickdocument_p.h>
+#include <vellixquickpageimage_p.h>
+
+#include <vellixdocument.h>
+
+#include <QtCore/qfile.h>
+#include <QtCore/qregularexpression.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtGui/qguiapplication.h>
+#include <QtQml/qqmlengine.h>
+#include <QtQuick/qquickwindow.h>
+#include <QtTest/qsignalspy.h>
+#include <QtTest/qtest.h>
+
+using Status = VellixDocument::Status;
+
+namespace {
+
+// One document and the page images of a test, in a window that is never shown.
+struct Scene
+{
+    std::unique_ptr<QObject> root;
+    VellixQuickDocument *document = nullptr;
+
+    VellixQuickPageImage *image(const char *name = "image") const
+    {
+        return root->findChild<VellixQuickPageImage *>(QLatin1String(name));
+    }
+};
+
+QImage shown(VellixQuickPageImage *image)
+{
+    return image->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+// PdfPageImage: pages of a PdfDocument through the pixmap loader and the
+// image-format plug-in, reusing the loaded document.
+class tst_QuickPageImage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void pixelsMatchRender_data();
+    void pixelsMatchRender();
+    void frameChanges_data();
+    void frameChanges();
+    void cacheHitIsReady();
+    void devicePixelRatioOnce();
+    void sourceConflict();
+    void withoutDocument();
+    void documentNotReadyYet();
+    void documentDestroyed();
+    void unreadableFile();
+    void destroyedWhileLoading();
+
+private:
+    Scene makeScene(const QByteArray &documentProperties, const QByteArray &items);
+    qreal dpr() const { return m_window->effectiveDevicePixelRatio(); }
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+};
+
+void tst_QuickPageImage::initTestCase()
+{
+    m_engine.reset(new QQmlEngine);
+    prepareQuickTest(*m_engine);
+    m_window.reset(new QQuickWindow);
+    m_window->resize(400, 400);
+}
+
+void tst_QuickPageImage::cleanupTestCase()
+{
+    m_window.reset();
+    m_engine.reset();
+}
+
+Scene tst_QuickPageImage::makeScene(const QByteArray &documentProperties, const QByteArray &items)
+{
+    const QByteArray qml = "import QtQuick\nimport Vellix.Quick\nItem {\n"
+                           "    PdfDocument { id: doc; objectName: \"doc\"; " + documentProperties + " }\n"
+                           + items + "\n}\n";
+    Scene scene;
+    QString errors;
+    scene.root = createQml(*m_engine, qml, &errors);
+    if (!scene.root) {
+        qWarning("%s", qPrintable(errors));
+        return scene;
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(scene.root.get()))
+        item->setParentItem(m_window->contentItem());
+    scene.document = scene.root->findChild<VellixQuickDocument *>(QStringLiteral("doc"));
+    return scene;
+}
+
+void tst_QuickPageImage::pixelsMatchRender_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("sourceSize");
+
+    QTest::newRow("shapes, natural size") << QStringLiteral("shapes") << 0 << QSize();
+    QTest::newRow("shapes, twice as wide") << QStringLiteral("shapes") << 0 << QSize(600, 0);
+    QTest::newRow("shapes, by height") << QStringLiteral("shapes") << 0 << QSize(0, 50);
+    QTest::newRow("two sizes, second page") << QStringLiteral("quick-two-sizes") << 1 << QSize(450, 250);
+    QTest::newRow("letter, small") << QStringLiteral("letter") << 0 << QSize(153, 198);
+}
+
+void tst_QuickPageImage::pixelsMatchRender()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, page);
+    QFETCH(QSize, sourceSize);
+
+    QByteArray sizeProperty;
+    if (sourceSize.isValid())
+        sizeProperty = QByteArray("sourceSize: Qt.size(") + QByteArray::number(sourceSize.width()) + ", "
+                + QByteArray::number(sourceSize.height()) + ")";
+    Scene scene = makeScene("source: \"" + fixture.toUtf8() + ".pdf\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc; currentFrame: "
+                            + QByteArray::number(page) + "; " + sizeProperty + " }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QVERIFY(image);
+    QCOMPARE(image->source(), scene.document->effectiveUrl());
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(image->currentFrame(), page);
+    QCOMPARE(image->frameCount(), scene.document->document()->pageCount());
+    QCOMPARE(image->progress(), 1.0);
+
+    const QImage pixels = shown(image);
+    QVERIFY(!pixels.isNull());
+    const QSizeF points = scene.document->document()->pagePointSize(page);
+    if (sourceSize.isValid()) {
+        // Page proportions kept; the side that was given, in device pixels.
+        if (sourceSize.width() > 0)
+            QCOMPARE(pixels.width(), qRound(sourceSize.width() * dpr()));
+        if (sourceSize.height() > 0)
+            QCOMPARE(pixels.height(), qRound(sourceSize.height() * dpr()));
+        if (sourceSize.width() == 0 || sourceSize.height() == 0)
+            QVERIFY(qAbs(pixels.width() * points.height() - pixels.height() * points.width())
+                    <= qMax(points.width(), points.height()));
+    } else {
+        QCOMPARE(pixels.size(), points.toSize());
+    }
+    const QImage expected = scene.document->document()->render(page, pixels.size())
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QString mismatch = compareWithinAPixel(pixels, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void tst_QuickPageImage::frameChanges_data()
+{
+    QTest::addColumn<QByteArray>("declared");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("waitFirst");
+    QTest::addColumn<int>("expectedFrame");
+
+    // shapes: 300 x 200, 612 x 792, 100.9 x 100.9 points.
+    QTest::newRow("after the first page is shown") << QByteArray() << 1 << true << 1;
+    QTest::newRow("while the first page loads") << QByteArray() << 2 << false << 2;
+    QTest::newRow("declared") << QByteArray("currentFrame: 2") << -1 << true << 2;
+    QTest::newRow("beyond the last page") << QByteArray() << 3 << true << 0;
+    QTest::newRow("negative") << QByteArray() << -2 << true << 0;
+}
+
+void tst_QuickPageImage::frameChanges()
+{
+    QFETCH(QByteArray, declared);
+    QFETCH(int, frame);
+    QFETCH(bool, waitFirst);
+    QFETCH(int, expectedFrame);
+
+    // A size of its own per row, so that nothing comes from the cache.
+    static int width = 200;
+    ++width;
+    Scene scene = makeScene("source: \"shapes.pdf\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize.width: "
+                            + QByteArray::number(width) + "; " + declared + " }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    if (waitFirst)
+        QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    else
+        QCOMPARE(image->status(), QQuickImageBase::Loading);
+
+    QSignalSpy frameChanged(image, &QQuickImageBase::currentFrameChanged);
+    if (frame != -1)
+        image->setCurrentFrame(frame);
+    QCOMPARE(image->currentFrame(), expectedFrame);
+    QCOMPARE(frameChanged.count(), frame != -1 && frame == expectedFrame ? 1 : 0);
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(image->frameCount(), 3);
+
+    const QImage pixels = shown(image);
+    const QImage expected = scene.document->document()->render(expectedFrame, pixels.size())
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSizeF points = scene.document->document()->pagePointSize(expectedFrame);
+    QCOMPARE(pixels.width(), qRound(width * dpr()));
+    QCOMPARE(pixels.height(), qRound(width * dpr() * points.height() / points.width()));
+    const QString mismatch = compareWithinAPixel(pixels, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void tst_QuickPageImage::cacheHitIsReady()
+{
+    Scene scene = makeScene("source: \"shapes.pdf\"",
+                            "PdfPageImage { objectName: \"first\"; document: doc; currentFrame: 1; "
+                            "sourceSize.width: 177 }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *first = scene.image("first");
+    QTRY_COMPARE(first->status(), QQuickImageBase::Ready);
+
+    // The same page at the same size again: the pixmap cache has it at once.
+    QQmlComponent component(m_engine.get());
+    component.setData("import Vellix.Quick\nPdfPageImage { currentFrame: 1; sourceSize.width: 177 }",
+                      fixtureBaseUrl());
+    std::unique_ptr<QObject> object(component.beginCreate(m_engine->rootContext()));
+    auto *second = qobject_cast<VellixQuickPageImage *>(object.get());
+    QVERIFY(second);
+    QSignalSpy statusChanged(second, &QQuickImageBase::statusChanged);
+    QSignalSpy frameCountChanged(second, &QQuickImageBase::frameCountChanged);
+    QSignalSpy progressChanged(second, &QQuickImageBase::progressChanged);
+    second->setDocument(scene.document);
+    component.completeCreate();
+
+    QCOMPARE(second->status(), QQuickImageBase::Ready);
+    QCOMPARE(statusChanged.count(), 1);
+    QCOMPARE(second->progress(), 1.0);
+    QCOMPARE(progressChanged.count(), 1);
+    QCOMPARE(second->frameCount(), 3);
+    QCOMPARE(frameCountChanged.count(), 1);
+    QCOMPARE(second->implicitWidth(), first->implicitWidth());
+    QCOMPARE(second->implicitHeight(), first->implicitHeight());
+    QCOMPARE(shown(second), shown(first));
+}
+
+void tst_QuickPageImage::devicePixelRatioOnce()
+{
+    Scene scene = makeScene("source: \"quick-two-sizes.pdf\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize: Qt.size(300, 0) }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    // 600 x 800 points: 300 x 400 in item units, in device pixels once.
+    QCOMPARE(image->image().width(), qRound(300 * dpr()));
+    QCOMPARE(image->image().height(), qRound(400 * dpr()));
+    QCOMPARE(image->implicitWidth(), 300.0);
+    QCOMPARE(image->implicitHeight(), 400.0);
+    QCOMPARE(image->sourceSize(), QSize(300, 0));
+}
+
+void tst_QuickPageImage::sourceConflict()
+{
+    Scene scene = makeScene("source: \"quick-two-sizes.pdf\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize.width: 90 }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    const QImage before = shown(image);
+
+    const QString preferred = scene.document->effectiveUrl().toString();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+            QStringLiteral("document and source properties in conflict: preferring document source ")
+            + QRegularExpression::escape(preferred) + QLatin1Char('$')));
+    image->setSource(QUrl::fromLocalFile(fixturePath(QStringLiteral("shapes"))));
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(image->source(), QUrl::fromLocalFile(fixturePath(QStringLiteral("shapes"))));
+    QCOMPARE(shown(image), before);
+}
+
+void tst_QuickPageImage::withoutDocument()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+            QStringLiteral("document property not set: falling back to inefficient loading of shapes.pdf$")));
+    Scene scene = makeScene(QByteArray(),
+                            "PdfPageImage { objectName: \"image\"; source: \"shapes.pdf\" }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(image->implicitWidth(), 300.0);
+    QCOMPARE(image->implicitHeight(), 200.0);
+    const QImage before = image->image();
+
+    // Clearing the source keeps what is shown.
+    QSignalSpy statusChanged(image, &QQuickImageBase::statusChanged);
+    image->setSource(QUrl());
+    QCOMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(image->image(), before);
+    QCOMPARE(statusChanged.count(), 0);
+}
+
+void tst_QuickPageImage::documentNotReadyYet()
+{
+    Scene scene = makeScene("source: \"quick-two-sizes-encrypted.pdf\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize.width: 60 }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QCOMPARE(scene.document->document()->status(), Status::Error);
+    QVERIFY(image->source().isEmpty());
+    QCOMPARE(image->status(), QQuickImageBase::Null);
+
+    // A page asked for meanwhile is the one shown once the document is there.
+    image->setCurrentFrame(1);
+    QCOMPARE(image->currentFrame(), 1);
+    QCOMPARE(image->status(), QQuickImageBase::Null);
+
+    scene.document->setProperty("password", QStringLiteral("secret"));
+    QCOMPARE(image->source(), scene.document->effectiveUrl());
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    // The second page is 900 x 500 points.
+    QCOMPARE(image->implicitWidth(), 60.0);
+    QCOMPARE(image->image().height(), qRound(60 * dpr() * 500 / 900));
+}
+
+void tst_QuickPageImage::documentDestroyed()
+{
+    QQmlComponent documentComponent(m_engine.get());
+    documentComponent.setData("import Vellix.Quick\nPdfDocument { source: \"shapes.pdf\" }", fixtureBaseUrl());
+    std::unique_ptr<QObject> document(documentComponent.create());
+    QVERIFY(document);
+    Scene scene = makeScene(QByteArray(), "PdfPageImage { objectName: \"image\"; sourceSize.width: 70 }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    image->setDocument(qobject_cast<VellixQuickDocument *>(document.get()));
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+
+    QSignalSpy documentChanged(image, &VellixQuickPageImage::documentChanged);
+    document.reset();
+    QCOMPARE(image->document(), nullptr);
+    QCOMPARE(documentChanged.count(), 1);
+
+    // Without the document, a new size falls back to loading by URL.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("document property not set")));
+    image->setSourceSize(QSize(80, 0));
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(image->implicitWidth(), 80.0);
+}
+
+void tst_QuickPageImage::unreadableFile()
+{
+    // The file goes away after the document was loaded: the read fails, it does not hang.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("gone.pdf"));
+    QVERIFY(QFile::copy(fixturePath(QStringLiteral("shapes")), path));
+    Scene scene = makeScene("source: \"" + QUrl::fromLocalFile(path).toEncoded() + "\"", QByteArray());
+    QVERIFY(scene.root);
+    QCOMPARE(scene.document->document()->status(), Status::Ready);
+    QVERIFY(QFile::remove(path));
+
+    QQmlComponent component(m_engine.get());
+    component.setData("import Vellix.Quick\nPdfPageImage { sourceSize.width: 33 }", fixtureBaseUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto *image = qobject_cast<VellixQuickPageImage *>(object.get());
+    QVERIFY(image);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    image->setDocument(scene.document);
+    QTRY_COMPARE(image->status(), QQuickImageBase::Error);
+    QCOMPARE(image->progress(), 0.0);
+}
+
+void tst_QuickPageImage::destroyedWhileLoading()
+{
+    Scene scene = makeScene("source: \"many-pages.pdf\"", QByteArray());
+    QVERIFY(scene.root);
+    for (int page = 0; page < 20; ++page) {
+        QQmlComponent component(m_engine.get());
+        component.setData("import Vellix.Quick\nPdfPageImage { sourceSize.width: 1000 }", fixtureBaseUrl());
+        std::unique_ptr<QObject> object(component.create());
+        auto *image = qobject_cast<VellixQuickPageImage *>(object.get());
+        QVERIFY(image);
+        image->setDocument(scene.document);
+        image->setCurrentFrame(page);
+    }
+    // The reads of the destroyed items run or are dropped; a later one still works.
+    QQmlComponent component(m_engine.get());
+    component.setData("import Vellix.Quick\nPdfPageImage { sourceSize.width: 1001 }", fixtureBaseUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto *image = qobject_cast<VellixQuickPageImage *>(object.get());
+    image->setDocument(scene.document);
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+}
+
+QTEST_MAIN(tst_QuickPageImage)
+
+#include "tst_quickpageimage.moc"
