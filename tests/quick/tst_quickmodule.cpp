@@ -5,9 +5,6 @@
 #include <QtQml/qqmlengine.h>
 #include <QtTest/qtest.h>
 
-// Declared by the generated registration of the library.
-void qml_register_types_Vellix_Quick();
-
 // The module's versions and what each shows, the qmldir in the build tree and
 // in the resources.
 class tst_QuickModule : public QObject
@@ -15,7 +12,7 @@ class tst_QuickModule : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
+    void registeredByLinking();
     void versionVisibility_data();
     void versionVisibility();
     void unknownVersionFails();
@@ -23,11 +20,16 @@ private Q_SLOTS:
     void qmldir();
 };
 
-void tst_QuickModule::initTestCase()
+void tst_QuickModule::registeredByLinking()
 {
-    // Linked, but nothing else of the library is referenced here.
-    volatile auto registration = &qml_register_types_Vellix_Quick;
-    Q_UNUSED(registration);
+    // This program links the library and uses nothing of it; no import path
+    // leads to the plug-in, the qmldir comes from the library's resources.
+    QQmlEngine engine;
+    QString errors;
+    std::unique_ptr<QObject> object = createQml(
+            engine, "import QtQml\nimport Vellix.Quick\nQtObject { property PdfDocument d: PdfDocument {} }\n",
+            &errors);
+    QVERIFY2(object, qPrintable(errors));
 }
 
 void tst_QuickModule::versionVisibility_data()
