@@ -8,8 +8,11 @@
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qpointer.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
+
+#include <memory>
 
 using Mode = VellixPageRenderer::RenderMode;
 using Options = VellixDocumentRenderOptions;
@@ -452,15 +455,18 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
 {
     VellixDocument doc;
     QCOMPARE(doc.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
-    VellixPageRenderer renderer;
-    renderer.setRenderMode(Mode::MultiThreaded);
-    renderer.setDocument(&doc);
-    SignalRecorder recorder(&renderer, SignalRecorder::SkipQObjectSignals);
-    SignalRecorder workerSignals(VellixPageRendererPrivate::get(&renderer)->worker,
+    auto renderer = std::make_unique<VellixPageRenderer>();
+    renderer->setRenderMode(Mode::MultiThreaded);
+    renderer->setDocument(&doc);
+    SignalRecorder recorder(renderer.get(), SignalRecorder::SkipQObjectSignals);
+    SignalRecorder workerSignals(VellixPageRendererPrivate::get(renderer.get())->worker,
                                  SignalRecorder::SkipQObjectSignals);
+    // The worker thread records into workerSignals: it must have stopped before
+    // the recorders go, also when a check below fails.
+    const auto stopWorkerFirst = qScopeGuard([&] { renderer.reset(); });
     const QSize size(99, 128);
 
-    QCOMPARE(renderer.requestPage(0, size, Options()), quint64(1));
+    QCOMPARE(renderer->requestPage(0, size, Options()), quint64(1));
     // Without running this thread's event loop, so the result stays queued.
     QElapsedTimer timer;
     timer.start();
@@ -469,7 +475,7 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
     QCOMPARE(workerSignals.count(), 1);
 
     QCOMPARE(doc.load(fixturePath(QStringLiteral("no-labels"))), VellixDocument::Error::None);
-    QCOMPARE(renderer.requestPage(0, size, Options()), quint64(2));
+    QCOMPARE(renderer->requestPage(0, size, Options()), quint64(2));
     QVERIFY(waitForIds(recorder, { 2 }));
     QTest::qWait(20);
 
@@ -477,7 +483,7 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
     QCOMPARE(rendered.size(), 1);
     QCOMPARE(rendered.at(0).id, quint64(2));
     QCOMPARE(rendered.at(0).image, doc.render(0, size));
-    QVERIFY(VellixPageRendererPrivate::get(&renderer)->inFlight.isEmpty());
+    QVERIFY(VellixPageRendererPrivate::get(renderer.get())->inFlight.isEmpty());
 }
 
 // The document goes away on its own thread while the worker renders from it:

@@ -48,7 +48,13 @@ SignalRecorder::SignalRecorder(QObject *target, SignalFilter filter, QObject *pa
     }
 }
 
-SignalRecorder::~SignalRecorder() = default;
+SignalRecorder::~SignalRecorder()
+{
+    // Records made on another thread become this thread's to destroy only
+    // through the lock.
+    QMutexLocker locker(&m_mutex);
+    m_records.clear();
+}
 
 int SignalRecorder::qt_metacall(QMetaObject::Call call, int id, void **args)
 {
