@@ -2,6 +2,7 @@
 #include "vellixsearchmodel_p.h"
 #include "vellixdocument_p.h"
 #include "vellixengine_p.h"
+#include "vellixtesthooks_p.h"
 
 #include <QtCore/qcoreevent.h>
 #include <QtCore/qelapsedtimer.h>
@@ -193,6 +194,7 @@ bool VellixSearchModelPrivate::searchPage(int page)
 
     qCDebug(lcSearch) << findWhat << "took" << elapsed.elapsed() << "ms to find" << hits.size()
                       << "results on page" << page;
+    vellixTestHooks().pageSearched(page);
 
     pageDone[page] = true;
     if (hits.isEmpty())
@@ -332,6 +334,7 @@ void VellixSearchModel::timerEvent(QTimerEvent *event)
         if (d->document) {
             qCDebug(lcSearch) << "done updating search results on" << d->hitsPerPage.size()
                               << "pages";
+            ++vellixTestHooks().searchesFinished;
         }
         d->stopTimer();
         return;
