@@ -284,7 +284,7 @@ void tst_VellixPageRenderer::refusals()
 
     QCOMPARE(renderer.requestPage(0, size, Options()), quint64(0));
     QCOMPARE(renderer.requestPage(0, size, Options()), quint64(0));
-    QTest::qWait(50);
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), QList<quint64>());
 }
 
@@ -367,8 +367,8 @@ void tst_VellixPageRenderer::coalescing()
     QCOMPARE(second, same ? first : quint64(2));
 
     QVERIFY(waitForIds(recorder, { first, second }));
-    // Give a duplicate answer the chance to arrive.
-    QTest::qWait(20);
+    // A duplicate answer would have arrived once the worker has nothing left.
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), same ? QList<quint64>({ 1 }) : QList<quint64>({ 1, 2 }));
 }
 
@@ -443,7 +443,7 @@ void tst_VellixPageRenderer::skippedRequestDoesNotBlockLaterOnes()
     const quint64 again = renderer.requestPage(0, size, Options());
     QCOMPARE(again, quint64(2));
     QVERIFY(waitForIds(recorder, { again }));
-    QTest::qWait(20);
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), QList<quint64>({ again }));
     QVERIFY(VellixPageRendererPrivate::get(&renderer)->inFlight.isEmpty());
 }
@@ -477,7 +477,7 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
     QCOMPARE(doc.load(fixturePath(QStringLiteral("no-labels"))), VellixDocument::Error::None);
     QCOMPARE(renderer->requestPage(0, size, Options()), quint64(2));
     QVERIFY(waitForIds(recorder, { 2 }));
-    QTest::qWait(20);
+    drainWorker(*renderer);
 
     const QList<Rendered> rendered = renderedPages(recorder);
     QCOMPARE(rendered.size(), 1);
@@ -582,7 +582,8 @@ void tst_VellixPageRenderer::rendererDeletedByReceiver()
     QVERIFY(renderer->requestPage(0, QSize(60, 85), Options()) > 0);
     QVERIFY(renderer->requestPage(1, QSize(60, 85), Options()) > 0);
     QTRY_VERIFY(!renderer);
-    QTest::qWait(20);
+    // The worker stopped with the renderer; whatever it had posted goes nowhere.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(answers, 1);
 }
 
