@@ -456,11 +456,12 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
     VellixDocument doc;
     QCOMPARE(doc.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
     auto renderer = std::make_unique<VellixPageRenderer>();
-    renderer->setRenderMode(Mode::MultiThreaded);
-    renderer->setDocument(&doc);
     SignalRecorder recorder(renderer.get(), SignalRecorder::SkipQObjectSignals);
+    // Made before the worker thread starts, which then sees it complete.
     SignalRecorder workerSignals(VellixPageRendererPrivate::get(renderer.get())->worker,
                                  SignalRecorder::SkipQObjectSignals);
+    renderer->setRenderMode(Mode::MultiThreaded);
+    renderer->setDocument(&doc);
     // The worker thread records into workerSignals: it must have stopped before
     // the recorders go, also when a check below fails.
     const auto stopWorkerFirst = qScopeGuard([&] { renderer.reset(); });
