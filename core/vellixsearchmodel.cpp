@@ -3,6 +3,7 @@
 #include "vellixdocument_p.h"
 #include "vellixengine_p.h"
 #include "vellixenginetools_p.h"
+#include "vellixtesthooks_p.h"
 
 #include <QtCore/qcoreevent.h>
 #include <QtCore/qelapsedtimer.h>
@@ -194,6 +195,7 @@ bool VellixSearchModelPrivate::searchPage(int page)
 
     qCDebug(lcSearch) << findWhat << "took" << elapsed.elapsed() << "ms to find" << hits.size()
                       << "results on page" << page;
+    vellixTestHooks().pageSearched(page);
 
     pageDone[page] = true;
     if (hits.isEmpty())
@@ -333,6 +335,7 @@ void VellixSearchModel::timerEvent(QTimerEvent *event)
         if (d->document) {
             qCDebug(lcSearch) << "done updating search results on" << d->hitsPerPage.size()
                               << "pages";
+            ++vellixTestHooks().searchesFinished;
         }
         d->stopTimer();
         return;

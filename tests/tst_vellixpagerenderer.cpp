@@ -8,8 +8,11 @@
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qpointer.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
+
+#include <memory>
 
 using Mode = VellixPageRenderer::RenderMode;
 using Options = VellixDocumentRenderOptions;
@@ -281,7 +284,7 @@ void tst_VellixPageRenderer::refusals()
 
     QCOMPARE(renderer.requestPage(0, size, Options()), quint64(0));
     QCOMPARE(renderer.requestPage(0, size, Options()), quint64(0));
-    QTest::qWait(50);
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), QList<quint64>());
 }
 
@@ -364,8 +367,8 @@ void tst_VellixPageRenderer::coalescing()
     QCOMPARE(second, same ? first : quint64(2));
 
     QVERIFY(waitForIds(recorder, { first, second }));
-    // Give a duplicate answer the chance to arrive.
-    QTest::qWait(20);
+    // A duplicate answer would have arrived once the worker has nothing left.
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), same ? QList<quint64>({ 1 }) : QList<quint64>({ 1, 2 }));
 }
 
@@ -440,7 +443,7 @@ void tst_VellixPageRenderer::skippedRequestDoesNotBlockLaterOnes()
     const quint64 again = renderer.requestPage(0, size, Options());
     QCOMPARE(again, quint64(2));
     QVERIFY(waitForIds(recorder, { again }));
-    QTest::qWait(20);
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), QList<quint64>({ again }));
     QVERIFY(VellixPageRendererPrivate::get(&renderer)->inFlight.isEmpty());
 }
@@ -452,15 +455,19 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
 {
     VellixDocument doc;
     QCOMPARE(doc.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
-    VellixPageRenderer renderer;
-    renderer.setRenderMode(Mode::MultiThreaded);
-    renderer.setDocument(&doc);
-    SignalRecorder recorder(&renderer, SignalRecorder::SkipQObjectSignals);
-    SignalRecorder workerSignals(VellixPageRendererPrivate::get(&renderer)->worker,
+    auto renderer = std::make_unique<VellixPageRenderer>();
+    SignalRecorder recorder(renderer.get(), SignalRecorder::SkipQObjectSignals);
+    // Made before the worker thread starts, which then sees it complete.
+    SignalRecorder workerSignals(VellixPageRendererPrivate::get(renderer.get())->worker,
                                  SignalRecorder::SkipQObjectSignals);
+    renderer->setRenderMode(Mode::MultiThreaded);
+    renderer->setDocument(&doc);
+    // The worker thread records into workerSignals: it must have stopped before
+    // the recorders go, also when a check below fails.
+    const auto stopWorkerFirst = qScopeGuard([&] { renderer.reset(); });
     const QSize size(99, 128);
 
-    QCOMPARE(renderer.requestPage(0, size, Options()), quint64(1));
+    QCOMPARE(renderer->requestPage(0, size, Options()), quint64(1));
     // Without running this thread's event loop, so the result stays queued.
     QElapsedTimer timer;
     timer.start();
@@ -469,15 +476,15 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
     QCOMPARE(workerSignals.count(), 1);
 
     QCOMPARE(doc.load(fixturePath(QStringLiteral("no-labels"))), VellixDocument::Error::None);
-    QCOMPARE(renderer.requestPage(0, size, Options()), quint64(2));
+    QCOMPARE(renderer->requestPage(0, size, Options()), quint64(2));
     QVERIFY(waitForIds(recorder, { 2 }));
-    QTest::qWait(20);
+    drainWorker(*renderer);
 
     const QList<Rendered> rendered = renderedPages(recorder);
     QCOMPARE(rendered.size(), 1);
     QCOMPARE(rendered.at(0).id, quint64(2));
     QCOMPARE(rendered.at(0).image, doc.render(0, size));
-    QVERIFY(VellixPageRendererPrivate::get(&renderer)->inFlight.isEmpty());
+    QVERIFY(VellixPageRendererPrivate::get(renderer.get())->inFlight.isEmpty());
 }
 
 // The document goes away on its own thread while the worker renders from it:
@@ -576,7 +583,8 @@ void tst_VellixPageRenderer::rendererDeletedByReceiver()
     QVERIFY(renderer->requestPage(0, QSize(60, 85), Options()) > 0);
     QVERIFY(renderer->requestPage(1, QSize(60, 85), Options()) > 0);
     QTRY_VERIFY(!renderer);
-    QTest::qWait(20);
+    // The worker stopped with the renderer; whatever it had posted goes nowhere.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(answers, 1);
 }
 
