@@ -19,8 +19,8 @@ class VELLIX_CORE_EXPORT VellixLinkModel : public QAbstractListModel
 {
     Q_OBJECT
 
-    Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged FINAL)
-    Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged FINAL)
+    Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
 
 public:
     enum class Role : int {

@@ -129,6 +129,8 @@ void tst_VellixBookmarkModel::metaObjectInterface()
     const QMetaProperty document = mo.property(mo.propertyOffset());
     QCOMPARE(document.name(), "document");
     QVERIFY(document.isWritable());
+    // QML types derive from the model and may override it.
+    QVERIFY(!document.isFinal());
     QCOMPARE(document.notifySignal().name(), QByteArray("documentChanged"));
 
     const QMetaEnum roles = QMetaEnum::fromType<Role>();

@@ -104,6 +104,8 @@ void tst_VellixLinkModel::metaObjectInterface()
     for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
         const QMetaProperty property = mo.property(i);
         QVERIFY(property.isWritable());
+        // QML types derive from the model and may override these.
+        QVERIFY(!property.isFinal());
         properties.append(QString::fromLatin1(property.name()) + u':'
                           + QString::fromLatin1(property.notifySignal().methodSignature()));
     }

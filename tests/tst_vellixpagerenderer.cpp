@@ -132,8 +132,11 @@ void tst_VellixPageRenderer::metaObjectInterface()
     }));
 
     QStringList properties;
-    for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i)
+    for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
+        // QML types derive from the renderer and may override these.
+        QVERIFY(!mo.property(i).isFinal());
         properties.append(QString::fromLatin1(mo.property(i).name()));
+    }
     QCOMPARE(properties, QStringList({ "document", "renderMode" }));
 
     QCOMPARE(mo.enumeratorCount() - mo.enumeratorOffset(), 1);
