@@ -12,9 +12,7 @@
 
 class VellixLinkModelPrivate;
 
-// The links of one page. The model resets while it holds the engine lock: views may read it
-// from their reset handlers, but must not wait there for another thread that uses the engine
-// (the page renderer's blocking setters, for one).
+// The links of one page, read again whenever the page or the document's status changes.
 class VELLIX_CORE_EXPORT VellixLinkModel : public QAbstractListModel
 {
     Q_OBJECT
