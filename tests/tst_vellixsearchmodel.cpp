@@ -697,22 +697,33 @@ void tst_VellixSearchModel::patternsWithoutSearch_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QString>("searched");   // what the rows show in bold
 
-    QTest::newRow("empty") << QString() << QList<int>{};
-    QTest::newRow("one space") << " " << QList<int>{};
-    QTest::newRow("white space") << " \t\n\u00a0 " << QList<int>{};
+    const QString nul(QChar(u'\0'));
+    QTest::newRow("empty") << QString() << QList<int>{} << QString();
+    QTest::newRow("one space") << " " << QList<int>{} << QString();
+    QTest::newRow("white space") << " \t\n\u00a0 " << QList<int>{} << QString();
     // These end in white space and would match up to the end of page 4's text.
-    QTest::newRow("space at the end") << "needle " << needlePages;
-    QTest::newRow("white space at the end") << "NeEdLe \t\r\n" << needlePages;
-    QTest::newRow("no-break space at the end") << "needle\u00a0" << needlePages;
+    QTest::newRow("space at the end") << "needle " << needlePages << "needle";
+    QTest::newRow("white space at the end") << "NeEdLe \t\r\n" << needlePages << "NeEdLe";
+    QTest::newRow("no-break space at the end") << "needle\u00a0" << needlePages << "needle";
+    // The engine reads a pattern only up to its first NUL: one that starts there is
+    // empty to it, one with a space before it ends in that space.
+    QTest::newRow("NUL alone") << nul << QList<int>{} << QString();
+    QTest::newRow("NUL first") << nul + "needle" << QList<int>{} << QString();
+    QTest::newRow("space and NUL") << " " + nul << QList<int>{} << QString();
+    QTest::newRow("NUL after text") << "needle" + nul << needlePages << "needle";
+    QTest::newRow("NUL after a space") << "needle " + nul << needlePages << "needle";
+    QTest::newRow("text after NUL") << "needle" + nul + " in a haystack" << needlePages << "needle";
 }
 
 // The engine hangs on an empty pattern and aborts on one that ends in white space
-// where a hit ends the page's text; neither may reach it.
+// where a hit ends the page's text; neither may reach it, also not before a NUL.
 void tst_VellixSearchModel::patternsWithoutSearch()
 {
     QFETCH(QString, pattern);
     QFETCH(QList<int>, pages);
+    QFETCH(QString, searched);
 
     VellixSearchModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -730,7 +741,7 @@ void tst_VellixSearchModel::patternsWithoutSearch()
         QCOMPARE(vellixTestHooks().searchedPages(), QList<int>());
     else
         QCOMPARE(model.index(4).data(Qt::DisplayRole).toString(),
-                 QStringLiteral("The very last word on this page is <b>%1</b>").arg(pattern.trimmed()));
+                 QStringLiteral("The very last word on this page is <b>%1</b>").arg(searched));
 }
 
 QTEST_MAIN(tst_VellixSearchModel)

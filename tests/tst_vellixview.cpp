@@ -227,6 +227,7 @@ private slots:
     void searchHighlights_data();
     void searchHighlights();
     void highlightsFollowTheModel();
+    void documentReloadedWhilePainting();
     void linkCursor();
     void linkFollowing_data();
     void linkFollowing();
@@ -1235,6 +1236,44 @@ void tst_VellixView::highlightsFollowTheModel()
     model.setSearchString(QStringLiteral("no such text"));
     QTRY_COMPARE(countNear(screenContent(view), page, HitOverWhite, 4), 0);
     QCOMPARE(countNear(screenContent(view), page, Cyan, 0), 0);
+}
+
+// Painting asks the search model for the hits of each page it shows. The rows that this
+// announces may reach a receiver that reloads the document, which lays the view out
+// again in the middle of the paint; the paint must not go on over the old layout.
+void tst_VellixView::documentReloadedWhilePainting()
+{
+    VellixDocument doc;
+    QVERIFY(load(doc, "search-hits"));
+    VellixSearchModel model;
+    model.setDocument(&doc);
+    VellixView view;
+    // Both pages on screen, so that the paint goes on after the first one reloaded.
+    prepare(view, QSize(420, 1200));
+    view.setPageMode(PageMode::MultiPage);
+    view.setZoomFactor(0.5);
+    view.setDocument(&doc);
+    view.setSearchModel(&model);
+    QVERIFY(showAndWait(view));
+    QCOMPARE(d(view)->layout.pageGeometries.size(), 2);
+
+    int reloads = 0;
+    bool reloaded = true;
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&] {
+        if (reloads == 3)
+            return;
+        ++reloads;
+        doc.close();
+        reloaded = reloaded && load(doc, "search-hits");
+    });
+    // Before the model's timer searches a page, each paint does.
+    model.setSearchString(QStringLiteral("quartz"));
+    QVERIFY(QTest::qWaitFor([&] {
+        view.viewport()->repaint();
+        return reloads == 3 && model.rowCount() == 5;
+    }, 20000));
+    QVERIFY(reloaded);
+    QCOMPARE(d(view)->layout.pageGeometries.size(), 2);
 }
 
 namespace {

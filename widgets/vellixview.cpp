@@ -532,7 +532,9 @@ void VellixView::mouseReleaseEvent(QMouseEvent *event)
     Q_D(VellixView);
     if (!d->document)
         return;
-    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+    // Reading a page's links may end in a new layout; walk the one the click was on.
+    const QMap<int, PageGeometry> geometries = d->layout.pageGeometries;
+    for (auto it = geometries.cbegin(); it != geometries.cend(); ++it) {
         QPointF pagePoint;
         VellixLink link;
         if (!d->hitTest(it.key(), it.value(), event->position(), &pagePoint, &link))
@@ -550,7 +552,8 @@ void VellixView::mouseMoveEvent(QMouseEvent *event)
     Q_D(VellixView);
     if (!d->document)
         return;
-    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+    const QMap<int, PageGeometry> geometries = d->layout.pageGeometries;
+    for (auto it = geometries.cbegin(); it != geometries.cend(); ++it) {
         QPointF pagePoint;
         VellixLink link;
         if (!d->hitTest(it.key(), it.value(), event->position(), &pagePoint, &link))
@@ -574,7 +577,11 @@ void VellixView::paintEvent(QPaintEvent *event)
         return;
     painter.translate(-d->viewportRect.topLeft());
 
-    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+    // Asking for images and search hits can make the models announce changes, and
+    // whoever hears of them may reload the document and so lay the view out again:
+    // walk the layout this paint started with. A new layout schedules its own paint.
+    const QMap<int, PageGeometry> geometries = d->layout.pageGeometries;
+    for (auto it = geometries.cbegin(); it != geometries.cend(); ++it) {
         const int page = it.key();
         const QRect &rect = it->rect;
         if (!rect.intersects(d->viewportRect))
@@ -593,6 +600,10 @@ void VellixView::paintEvent(QPaintEvent *event)
             continue;
         const QTransform toScreen = d->pageToScreenTransform(page);
         const QList<VellixLink> hits = model->resultsOnPage(page);
+        // A receiver of the new rows may have taken the model or the document away.
+        model = d->searchModel.data();
+        if (!model || !d->document)
+            continue;
         for (const VellixLink &hit : hits) {
             const QList<QRectF> rects = hit.rectangles();
             for (const QRectF &r : rects)
