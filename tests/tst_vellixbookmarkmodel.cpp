@@ -272,12 +272,11 @@ void tst_VellixBookmarkModel::destinationsOnTransformedPages_data()
     QTest::addColumn<QPointF>("location");
     QTest::addColumn<qreal>("zoom");
 
-    // The same points as the links on the fixture's first page, in view space of the
-    // page each entry leads to.
-    QTest::newRow("plain") << "Plain" << 0 << QPointF(72, 92) << 1.0;
-    QTest::newRow("rotated 90") << "Rotated 90" << 1 << QPointF(700, 100) << 2.0;
-    QTest::newRow("offset") << "Offset" << 2 << QPointF(50, 92) << 1.5;
-    QTest::newRow("rotated 270, offset") << "Rotated 270, offset" << 3 << QPointF(100, 330) << 1.25;
+    // The link model's test reads the same table from the links of page 0.
+    for (const FixtureDestination &dest : fixtureDestinations) {
+        QTest::newRow(dest.title) << QString::fromUtf8(dest.title) << dest.page << dest.location
+                                  << dest.zoom;
+    }
 }
 
 // A destination point is placed through the page it lies on, with that page's rotation

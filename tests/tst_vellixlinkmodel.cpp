@@ -600,12 +600,10 @@ void tst_VellixLinkModel::destinationsOnTransformedPages_data()
     QTest::addColumn<QPointF>("location");
     QTest::addColumn<qreal>("zoom");
 
-    // The same points as the outline entries of the fixture, in view space of the
-    // page each one leads to.
-    QTest::newRow("plain") << QRectF(72, 172, 150, 20) << 0 << QPointF(72, 92) << 1.0;
-    QTest::newRow("rotated 90") << QRectF(72, 212, 150, 20) << 1 << QPointF(700, 100) << 2.0;
-    QTest::newRow("offset") << QRectF(72, 252, 150, 20) << 2 << QPointF(50, 92) << 1.5;
-    QTest::newRow("rotated 270, offset") << QRectF(72, 292, 150, 20) << 3 << QPointF(100, 330) << 1.25;
+    // The bookmark model's test reads the same table from the outline.
+    for (const FixtureDestination &dest : fixtureDestinations) {
+        QTest::newRow(dest.title) << dest.linkRect << dest.page << dest.location << dest.zoom;
+    }
 }
 
 // A destination point is placed through the page it lies on, with that page's rotation
