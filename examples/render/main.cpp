@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption readerOption(QStringLiteral("imagereader"),
             QStringLiteral("Read the pages through QImageReader and the image-format plug-in."));
     const QCommandLineOption threadsOption(QStringLiteral("threads"),
-            QStringLiteral("Threads that encode and write the files (default: one per core)."),
+            QStringLiteral("Threads that encode and write the files (default: one per core, less one for rendering)."),
             QStringLiteral("n"));
     const QCommandLineOption quietOption(QStringList{ QStringLiteral("q"), QStringLiteral("quiet") },
             QStringLiteral("No progress line on the terminal."));

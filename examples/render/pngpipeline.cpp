@@ -88,7 +88,7 @@ QImage onPaper(const QImage &image)
 } // namespace
 
 PngPipeline::PngPipeline(PngPipelineOptions options)
-    : m_options(options), m_threads(options.threads > 0 ? options.threads : QThread::idealThreadCount())
+    : m_options(options), m_threads(options.threads > 0 ? options.threads : qMax(1, QThread::idealThreadCount() - 1))
 {
     if (m_options.maxPendingImages <= 0)
         m_options.maxPendingImages = 2 * m_threads;

@@ -33,7 +33,7 @@ struct PngPipelineResult
 
 struct PngPipelineOptions
 {
-    // Threads that encode and write; 0 means one per core.
+    // Threads that encode and write; 0 means one per core but the one that renders.
     int threads = 0;
     // Pages are drawn on white paper unless they keep their transparency.
     bool onPaper = true;
