@@ -204,7 +204,7 @@ void VellixViewPrivate::relayoutKeepingPlace()
     relayout();
     const auto after = layout.pageGeometries.constFind(page);
     if (after != layout.pageGeometries.cend() && !after->rect.isEmpty()) {
-        const QRect &rect = after->rect;
+        const QRect rect = after->rect;
         q->horizontalScrollBar()->setValue(nearest(rect.left() + fraction.x() * rect.width() - anchor.x()));
         q->verticalScrollBar()->setValue(atJump ? rect.top()
                                                 : nearest(rect.top() + fraction.y() * rect.height() - anchor.y()));
