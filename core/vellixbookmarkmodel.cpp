@@ -6,34 +6,21 @@
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qmetaobject.h>
 
-#include <limits>
-
 Q_LOGGING_CATEGORY(qLcBookmarks, "vellix.bookmarks", QtWarningMsg)
 
-namespace {
-
-QString titleOf(FPDF_BOOKMARK bookmark)
-{
-    const unsigned long bytes = FPDFBookmark_GetTitle(bookmark, nullptr, 0);
-    QList<char16_t> buffer(qsizetype((bytes + 1) / 2), 0);
-    if (buffer.isEmpty())
-        return QString();
-    FPDFBookmark_GetTitle(bookmark, buffer.data(), buffer.size() * 2);
-    qsizetype length = 0;
-    while (length < buffer.size() && buffer.at(length) != 0)
-        ++length;
-    return QString::fromUtf16(buffer.constData(), length);
-}
-
-} // namespace
-
 VellixBookmarkModelPrivate::VellixBookmarkModelPrivate(VellixBookmarkModel *q)
-    : q(q), root(new OutlineNode)
+    : q_ptr(q), root(new OutlineNode)
 {
     roleNames = q->QAbstractItemModel::roleNames();
     const QMetaEnum roles = QMetaEnum::fromType<VellixBookmarkModel::Role>();
     for (int role = Qt::UserRole; role < int(VellixBookmarkModel::Role::NRoles); ++role)
         roleNames.insert(role, QByteArray(roles.valueToKey(role)).toLower());
+}
+
+VellixBookmarkModelPrivate::OutlineWalk::OutlineWalk(const EngineLocker &lock,
+                                                     VellixDocumentPrivate *document)
+    : lock(lock), engineDocument(document->doc), destinations(lock, document)
+{
 }
 
 void VellixBookmarkModelPrivate::clearOutline()
@@ -42,21 +29,22 @@ void VellixBookmarkModelPrivate::clearOutline()
     root->children.clear();
 }
 
+// The engine lock is held only while the outline is read, between the two halves
+// of the reset: receivers of either may do what they like with the engine.
 void VellixBookmarkModelPrivate::reloadOutline()
 {
+    Q_Q(VellixBookmarkModel);
     if (document && document->status() == VellixDocument::Status::Ready) {
         q->beginResetModel();
         clearOutline();
         // Whoever reacted to the announcement may have taken the document away.
         if (document && document->status() == VellixDocument::Status::Ready) {
+            VellixDocumentPrivate *engineDocument = VellixDocumentPrivate::get(document.data());
             EngineLocker lock;
-            OutlineWalk walk;
-            walk.document = document.data();
-            walk.engineDocument = VellixDocumentPrivate::get(walk.document)->doc;
-            walk.pageCount = walk.document->pageCount();
-            if (walk.engineDocument)
+            if (engineDocument->doc) {
+                OutlineWalk walk(lock, engineDocument);
                 readOutlineLevel(root.data(), nullptr, 0, walk);
-            lock.unlock();
+            }
         }
         q->endResetModel();
         return;
@@ -107,7 +95,9 @@ void VellixBookmarkModelPrivate::readOutlineLevel(OutlineNode *parentNode, FPDF_
         auto *node = new OutlineNode;
         node->parent = parentNode;
         parentNode->children.append(node);
-        node->title = titleOf(bookmark);
+        node->title = VellixEngine::readUtf16(walk.lock, [bookmark](void *buffer, unsigned long size) {
+            return FPDFBookmark_GetTitle(bookmark, buffer, size);
+        });
         readDestination(node, bookmark, walk);
         node->level = level;
         readOutlineLevel(node, bookmark, level + 1, walk);
@@ -115,7 +105,7 @@ void VellixBookmarkModelPrivate::readOutlineLevel(OutlineNode *parentNode, FPDF_
 }
 
 void VellixBookmarkModelPrivate::readDestination(OutlineNode *node, FPDF_BOOKMARK bookmark,
-                                                 const OutlineWalk &walk)
+                                                 OutlineWalk &walk)
 {
     FPDF_DEST dest = FPDFBookmark_GetDest(walk.engineDocument, bookmark);
     // The engine hands out the destination of an action that opens another file as
@@ -125,31 +115,15 @@ void VellixBookmarkModelPrivate::readDestination(OutlineNode *node, FPDF_BOOKMAR
         if (actionType == PDFACTION_REMOTEGOTO || actionType == PDFACTION_EMBEDDEDGOTO)
             dest = nullptr;
     }
-    int page = dest ? FPDFDest_GetDestPageIndex(walk.engineDocument, dest) : -1;
-    // A page given by a bare number comes back unchecked.
-    if (page < 0 || page >= walk.pageCount)
-        page = -1;
-    const qreal pageHeight = walk.document->pagePointSize(page).height();
-
-    constexpr FS_FLOAT notGiven = std::numeric_limits<FS_FLOAT>::quiet_NaN();
-    FPDF_BOOL hasX = false;
-    FPDF_BOOL hasY = false;
-    FPDF_BOOL hasZoom = false;
-    FS_FLOAT x = notGiven;
-    FS_FLOAT y = notGiven;
-    FS_FLOAT zoom = notGiven;
-    if (dest && FPDFDest_GetLocationInPage(dest, &hasX, &hasY, &hasZoom, &x, &y, &zoom)) {
-        // Without a page of this document there is nothing to place the point on.
-        if (page >= 0) {
-            if (hasX && hasY)
-                node->location = QPointF(x, pageHeight - y);
-            if (hasZoom)
-                node->zoom = zoom;
-        }
-    } else {
-        qCWarning(qLcBookmarks) << "bookmark with invalid location and/or zoom" << x << y << zoom;
-    }
-    node->page = page;
+    const VellixEngine::Destination destination = walk.destinations.read(dest);
+    if (!destination.readable)
+        qCWarning(qLcBookmarks) << "bookmark with invalid location and/or zoom";
+    // What the destination does not give stays (0, 0) and zoom 0.
+    if (destination.hasLocation)
+        node->location = destination.location;
+    if (destination.hasZoom)
+        node->zoom = destination.zoom;
+    node->page = destination.page;
 }
 
 void VellixBookmarkModelPrivate::_q_documentStatusChanged()

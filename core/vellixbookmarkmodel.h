@@ -14,7 +14,7 @@ class VELLIX_CORE_EXPORT VellixBookmarkModel : public QAbstractItemModel
 {
     Q_OBJECT
 
-    Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged FINAL)
+    Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged)
 
 public:
     enum class Role : int {

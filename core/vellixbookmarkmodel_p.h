@@ -9,7 +9,7 @@
 //
 
 #include "vellixbookmarkmodel.h"
-#include "pdfiumengine_p.h"
+#include "vellixenginetools_p.h"
 
 #include <QtCore/qlist.h>
 #include <QtCore/qpoint.h>
@@ -41,18 +41,21 @@ public:
 
 class VellixBookmarkModelPrivate
 {
+    Q_DECLARE_PUBLIC(VellixBookmarkModel)
 public:
     // Damaged files can nest or loop their outline without end; real outlines stay
     // far below these.
     static constexpr int MaxOutlineDepth = 256;
     static constexpr int MaxOutlineEntries = 100000;
 
-    // What one reading of the outline has seen so far.
+    // What one reading of the outline has seen so far; lives while the engine lock is held.
     struct OutlineWalk {
+        OutlineWalk(const EngineLocker &lock, VellixDocumentPrivate *document);
+
+        const EngineLocker &lock;
+        FPDF_DOCUMENT engineDocument;
+        VellixEngine::DestinationReader destinations;
         QSet<FPDF_BOOKMARK> visited;
-        VellixDocument *document = nullptr;
-        FPDF_DOCUMENT engineDocument = nullptr;
-        int pageCount = 0;
         int entries = 0;
         bool loopReported = false;
         bool depthReported = false;
@@ -63,14 +66,13 @@ public:
 
     void reloadOutline();
     void clearOutline();
-    // Called with the engine lock held.
     void readOutlineLevel(OutlineNode *parentNode, FPDF_BOOKMARK parentBookmark, int level,
                           OutlineWalk &walk);
-    static void readDestination(OutlineNode *node, FPDF_BOOKMARK bookmark, const OutlineWalk &walk);
+    static void readDestination(OutlineNode *node, FPDF_BOOKMARK bookmark, OutlineWalk &walk);
 
     void _q_documentStatusChanged();
 
-    VellixBookmarkModel *q;
+    VellixBookmarkModel *q_ptr;
     QScopedPointer<OutlineNode> root;
     QPointer<VellixDocument> document;
     QHash<int, QByteArray> roleNames;

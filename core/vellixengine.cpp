@@ -1,5 +1,6 @@
 #include "vellixengine_p.h"
 #include "vellixdocument_p.h"
+#include "vellixtesthooks_p.h"
 #include "pdfiumengine_p.h"
 
 #include <QtCore/qelapsedtimer.h>
@@ -22,6 +23,7 @@ void vellixEngineAcquire()
         QElapsedTimer timer;
         timer.start();
         FPDF_InitLibrary();
+        ++vellixTestHooks().engineStarts;
         qCDebug(qLcDoc) << "FPDF_InitLibrary took" << timer.elapsed() << "ms";
     }
     ++liveDocumentCount;
@@ -33,5 +35,6 @@ void vellixEngineRelease()
     if (liveDocumentCount-- == 1) {
         qCDebug(qLcDoc) << "FPDF_DestroyLibrary";
         FPDF_DestroyLibrary();
+        ++vellixTestHooks().engineStops;
     }
 }

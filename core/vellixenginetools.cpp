@@ -56,6 +56,20 @@ QString fromEngineUtf16(const unsigned short *units, qsizetype maxLength)
     return QString(reinterpret_cast<const QChar *>(units), length);
 }
 
+QString webLinkUrl(const EngineLocker &lock, FPDF_PAGELINK webLinks, int index)
+{
+    Q_ASSERT(lock.isLocked());
+    // Units with the terminator; an index the engine does not know gives just that.
+    const int units = FPDFLink_GetURL(webLinks, index, nullptr, 0);
+    if (units <= 1)
+        return QString();
+    QList<unsigned short> buffer(qsizetype(units), 0);
+    const int written = FPDFLink_GetURL(webLinks, index, buffer.data(), units);
+    if (written <= 0)
+        return QString();
+    return fromEngineUtf16(buffer.constData(), qMin(written, units));
+}
+
 QString text(const EngineLocker &lock, FPDF_TEXTPAGE textPage, int startIndex, int count)
 {
     Q_ASSERT(lock.isLocked());
@@ -162,10 +176,11 @@ Destination DestinationReader::read(FPDF_DEST dest)
     if (!dest || !m_document || !m_document->doc)
         return result;
     const int page = FPDFDest_GetDestPageIndex(m_document->doc, dest);
+    result.namedPage = page;
     // A page given by a bare number comes back unchecked.
-    if (page < 0 || page >= m_document->pageCount)
-        return result;
-    result.page = page;
+    const bool ours = page >= 0 && page < m_document->pageCount;
+    if (ours)
+        result.page = page;
 
     FPDF_BOOL hasX = false;
     FPDF_BOOL hasY = false;
@@ -176,6 +191,8 @@ Destination DestinationReader::read(FPDF_DEST dest)
     if (!FPDFDest_GetLocationInPage(dest, &hasX, &hasY, &hasZoom, &x, &y, &zoom))
         return result;
     result.readable = true;
+    if (!ours)
+        return result;
     if (hasX && hasY) {
         if (FPDF_PAGE target = pageFor(page)) {
             result.location = mapPageToView(m_lock, target, x, y);

@@ -108,6 +108,10 @@ QByteArray readBytes(const EngineLocker &, Fill fill)
     return buffer.left(qsizetype(qstrnlen(buffer.constData(), size_t(buffer.size()))));
 }
 
+// The address of a web link found in a page's text. Unlike the strings above,
+// the engine counts this one in UTF-16 units.
+QString webLinkUrl(const EngineLocker &lock, FPDF_PAGELINK webLinks, int index);
+
 // Text of a run of characters, never more than the page has.
 QString text(const EngineLocker &lock, FPDF_TEXTPAGE textPage, int startIndex, int count);
 
@@ -129,6 +133,7 @@ QList<QRectF> textRects(const EngineLocker &lock, FPDF_PAGE page, FPDF_TEXTPAGE 
 struct Destination
 {
     int page = -1;           // -1: none of this document's pages
+    int namedPage = -1;      // the page as the destination names it, even when there is no such page
     bool hasLocation = false;
     QPointF location;        // view space of the destination page
     bool hasZoom = false;
@@ -156,6 +161,8 @@ public:
         m_currentIndex = index;
     }
 
+    // Location and zoom come only with a page of this document, which they
+    // belong to; whether they could be read is told in any case.
     Destination read(FPDF_DEST dest);
 
 private:

@@ -10,7 +10,6 @@
 #include <QtCore/qmetaobject.h>
 #include <QtGui/qpolygon.h>
 
-#include <optional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(qLcLinks, "vellix.links", QtWarningMsg)
@@ -23,13 +22,9 @@ class PageScan
     Q_DISABLE_COPY_MOVE(PageScan)
 public:
     PageScan(const EngineLocker &lock, VellixDocumentPrivate *document, FPDF_PAGE page, int pageIndex)
-        : lock(lock), document(document), page(page), pageIndex(pageIndex)
+        : lock(lock), document(document), page(page), destinations(lock, document)
     {
-    }
-    ~PageScan()
-    {
-        if (destinationPage)
-            FPDF_ClosePage(destinationPage);
+        destinations.setCurrentPage(page, pageIndex);
     }
 
     QList<VellixLink> readLinks();
@@ -38,7 +33,6 @@ private:
     bool readAnnotation(FPDF_LINK annotation, VellixLinkPrivate *link);
     bool readLocalDestination(FPDF_LINK annotation, VellixLinkPrivate *link);
     void readWebLinks(QList<VellixLink> *links);
-    QPointF mapDestination(int destination, double x, double y);
     QRectF mapRect(double left, double top, double right, double bottom) const
     {
         return VellixEngine::mapPageToView(lock, page, left, top, right, bottom);
@@ -47,18 +41,8 @@ private:
     const EngineLocker &lock;
     VellixDocumentPrivate *document;
     FPDF_PAGE page;
-    int pageIndex;
-    // The other page that the last destination was placed on; links of one page tend
-    // to lead to the same few pages.
-    FPDF_PAGE destinationPage = nullptr;
-    int destinationPageIndex = -1;
+    VellixEngine::DestinationReader destinations;
 };
-
-// The engine's byte strings come with their terminator; stop at the first NUL in any case.
-QByteArray terminatedBytes(const QByteArray &buffer)
-{
-    return buffer.left(qstrnlen(buffer.constData(), size_t(buffer.size())));
-}
 
 QList<VellixLink> PageScan::readLinks()
 {
@@ -121,25 +105,26 @@ bool PageScan::readAnnotation(FPDF_LINK annotation, VellixLinkPrivate *link)
     case PDFACTION_LAUNCH: {
         // The engine would also give the other file's destination, as if it were one of
         // this document's pages; only the file is kept.
-        const unsigned long size = FPDFAction_GetFilePath(action, nullptr, 0);
-        if (size <= 1) {
+        const QByteArray path = VellixEngine::readBytes(lock, [action](void *buffer, unsigned long size) {
+            return FPDFAction_GetFilePath(action, buffer, size);
+        });
+        if (path.isEmpty()) {
             qCWarning(qLcLinks) << "skipping link with empty file path @" << link->rects;
             return false;
         }
-        QByteArray buffer(qsizetype(size), '\0');
-        FPDFAction_GetFilePath(action, buffer.data(), size);
-        link->url = QUrl::fromLocalFile(QString::fromUtf8(terminatedBytes(buffer)));
+        link->url = QUrl::fromLocalFile(QString::fromUtf8(path));
         return true;
     }
     case PDFACTION_URI: {
-        const unsigned long size = FPDFAction_GetURIPath(document->doc, action, nullptr, 0);
-        if (size <= 1) {
+        FPDF_DOCUMENT doc = document->doc;
+        const QByteArray uri = VellixEngine::readBytes(lock, [doc, action](void *buffer, unsigned long size) {
+            return FPDFAction_GetURIPath(doc, action, buffer, size);
+        });
+        if (uri.isEmpty()) {
             qCWarning(qLcLinks) << "skipping link with empty URI @" << link->rects;
             return false;
         }
-        QByteArray buffer(qsizetype(size), '\0');
-        FPDFAction_GetURIPath(document->doc, action, buffer.data(), size);
-        link->url = QUrl(QString::fromLatin1(terminatedBytes(buffer)));
+        link->url = QUrl(QString::fromLatin1(uri));
         return true;
     }
     default:
@@ -150,103 +135,62 @@ bool PageScan::readAnnotation(FPDF_LINK annotation, VellixLinkPrivate *link)
 
 bool PageScan::readLocalDestination(FPDF_LINK annotation, VellixLinkPrivate *link)
 {
-    FPDF_DEST dest = FPDFLink_GetDest(document->doc, annotation);
-    const int destination = dest ? FPDFDest_GetDestPageIndex(document->doc, dest) : -1;
-    // A page given by a bare number comes back unchecked.
-    if (destination < 0 || destination >= document->pageCount) {
-        qCWarning(qLcLinks) << "skipping link with invalid page number" << destination;
+    const VellixEngine::Destination destination =
+            destinations.read(FPDFLink_GetDest(document->doc, annotation));
+    if (destination.page < 0) {
+        qCWarning(qLcLinks) << "skipping link with invalid page number" << destination.namedPage;
         return false;
     }
-    link->page = destination;
-
-    FPDF_BOOL hasX = false;
-    FPDF_BOOL hasY = false;
-    FPDF_BOOL hasZoom = false;
-    FS_FLOAT x = 0;
-    FS_FLOAT y = 0;
-    FS_FLOAT zoom = 0;
-    if (FPDFDest_GetLocationInPage(dest, &hasX, &hasY, &hasZoom, &x, &y, &zoom)) {
-        if (hasX && hasY)
-            link->location = mapDestination(destination, x, y);
-        if (hasZoom)
-            link->zoom = zoom;
-    } else {
+    link->page = destination.page;
+    if (!destination.readable)
         qCWarning(qLcLinks) << "link with invalid location and/or zoom @" << link->rects;
-    }
+    if (destination.hasLocation)
+        link->location = destination.location;
+    if (destination.hasZoom)
+        link->zoom = destination.zoom;
     return true;
-}
-
-// The point lies on the destination page, whose size and rotation may differ from
-// the page being read.
-QPointF PageScan::mapDestination(int destination, double x, double y)
-{
-    if (destination == pageIndex)
-        return VellixEngine::mapPageToView(lock, page, x, y);
-    if (destination != destinationPageIndex) {
-        if (destinationPage)
-            FPDF_ClosePage(destinationPage);
-        destinationPage = document->isPageAvailable(lock, destination)
-                ? FPDF_LoadPage(document->doc, destination)
-                : nullptr;
-        destinationPageIndex = destination;
-    }
-    if (!destinationPage) {
-        qCDebug(qLcLinks) << "cannot load destination page" << destination << "to place" << x << y;
-        return QPointF();
-    }
-    return VellixEngine::mapPageToView(lock, destinationPage, x, y);
 }
 
 void PageScan::readWebLinks(QList<VellixLink> *links)
 {
-    FPDF_TEXTPAGE textPage = FPDFText_LoadPage(page);
+    // The web links go before their text page, and that before the page.
+    const VellixEngine::TextPage textPage(FPDFText_LoadPage(page));
     if (!textPage)
         return;
-    FPDF_PAGELINK webLinks = FPDFLink_LoadWebLinks(textPage);
-    if (!webLinks) {
-        FPDFText_ClosePage(textPage);
+    const VellixEngine::WebLinks webLinks(FPDFLink_LoadWebLinks(textPage.get()));
+    if (!webLinks)
         return;
-    }
 
-    const int count = FPDFLink_CountWebLinks(webLinks);
+    const int count = FPDFLink_CountWebLinks(webLinks.get());
     for (int i = 0; i < count; ++i) {
-        const int size = FPDFLink_GetURL(webLinks, i, nullptr, 0);
-        if (size <= 1) {
+        const QString url = VellixEngine::webLinkUrl(lock, webLinks.get(), i);
+        if (url.isEmpty()) {
             qCWarning(qLcLinks) << "skipping link" << i << "with empty URL";
             continue;
         }
-        QList<char16_t> buffer(size, u'\0');
-        const int written = FPDFLink_GetURL(webLinks, i, reinterpret_cast<unsigned short *>(buffer.data()),
-                                            size);
-        qsizetype length = 0;
-        while (length < qMin<qsizetype>(written, buffer.size()) && buffer.at(length) != u'\0')
-            ++length;
 
         auto *d = new VellixLinkPrivate;
         const VellixLink link = VellixLinkModelPrivate::link(d);
-        d->url = QUrl(QString::fromUtf16(buffer.constData(), length));
+        d->url = QUrl(url);
         // A web address broken over lines is one link with a rectangle per line.
-        const int rectCount = FPDFLink_CountRects(webLinks, i);
+        const int rectCount = FPDFLink_CountRects(webLinks.get(), i);
         for (int j = 0; j < rectCount; ++j) {
             double left = 0;
             double top = 0;
             double right = 0;
             double bottom = 0;
-            if (FPDFLink_GetRect(webLinks, i, j, &left, &top, &right, &bottom))
+            if (FPDFLink_GetRect(webLinks.get(), i, j, &left, &top, &right, &bottom))
                 d->rects.append(mapRect(left, top, right, bottom));
         }
         if (!d->rects.isEmpty())
             links->append(link);
     }
-
-    FPDFLink_CloseWebLinks(webLinks);
-    FPDFText_ClosePage(textPage);
 }
 
 } // namespace
 
 VellixLinkModelPrivate::VellixLinkModelPrivate(VellixLinkModel *q)
-    : q(q)
+    : q_ptr(q)
 {
     const QMetaEnum roles = QMetaEnum::fromType<VellixLinkModel::Role>();
     for (int role = Qt::UserRole; role < int(VellixLinkModel::Role::NRoles); ++role)
@@ -255,6 +199,7 @@ VellixLinkModelPrivate::VellixLinkModelPrivate(VellixLinkModel *q)
 
 void VellixLinkModelPrivate::collectLinks()
 {
+    Q_Q(VellixLinkModel);
     // A view that reacted to the reset asked for another one; it follows this one.
     if (announcing) {
         rebuildAgain = true;
@@ -269,20 +214,27 @@ void VellixLinkModelPrivate::collectLinks()
         VellixDocumentPrivate *engineDocument = doc ? VellixDocumentPrivate::get(doc) : nullptr;
         const bool ready = doc && doc->status() == VellixDocument::Status::Ready && engineDocument->doc;
 
-        std::optional<EngineLocker> lock;
-        FPDF_PAGE pdfPage = nullptr;
+        bool pageRead = false;
+        quint64 generation = 0;
+        QList<VellixLink> newLinks;
         if (ready) {
-            lock.emplace();
-            // Never hand the engine an index it has no page for, nor a page still downloading.
-            if (engineDocument->isPageAvailable(*lock, page))
-                pdfPage = FPDF_LoadPage(engineDocument->doc, page);
-            if (!pdfPage)
-                qCWarning(qLcLinks) << "failed to load page" << page;
+            EngineLocker lock;
+            generation = engineDocument->currentGeneration();
+            // Never hands the engine an index it has no page for, nor a page still downloading.
+            const VellixEngine::Page pdfPage = VellixEngine::loadPage(lock, engineDocument, page);
+            if (pdfPage) {
+                PageScan scan(lock, engineDocument, pdfPage.get(), page);
+                newLinks = scan.readLinks();
+                pageRead = true;
+            }
         }
+        // The engine lock is released before anyone hears of the change: a receiver may
+        // wait for another thread that needs the engine (the page renderer's setters do).
+        if (ready && !pageRead)
+            qCWarning(qLcLinks) << "failed to load page" << page;
 
-        if (!pdfPage) {
+        if (!pageRead) {
             // No rows of an earlier page or document may stay behind.
-            lock.reset();
             if (!links.isEmpty()) {
                 announcing = true;
                 q->beginResetModel();
@@ -295,30 +247,27 @@ void VellixLinkModelPrivate::collectLinks()
             continue;
         }
 
-        QList<VellixLink> newLinks;
-        {
-            PageScan scan(*lock, engineDocument, pdfPage, page);
-            newLinks = scan.readLinks();
-        }
-        FPDF_ClosePage(pdfPage);
-
         if (qLcLinks().isDebugEnabled()) {
             for (const VellixLink &link : std::as_const(newLinks))
                 qCDebug(qLcLinks) << link;
         }
 
-        // The engine lock stays held while the reset is announced. Views react to it on
-        // this thread and may pass the recursive lock, but they must never call the page
-        // renderer's blocking setters from these notifications: those wait for the render
-        // thread, which waits for this lock.
         announcing = true;
         q->beginResetModel();
-        links = std::move(newLinks);
+        // Whoever heard that the reset begins may have closed, reloaded or replaced the
+        // document: these rows belong to the one that was read, and must not show.
+        const bool unchanged = document.data() == doc && doc->status() == VellixDocument::Status::Ready
+                && engineDocument->currentGeneration() == generation;
+        if (unchanged) {
+            links = std::move(newLinks);
+        } else {
+            links.clear();
+            rebuildAgain = true;
+        }
         q->endResetModel();
         if (!guard)
             return;
         announcing = false;
-        lock.reset();
     } while (rebuildAgain);
 }
 

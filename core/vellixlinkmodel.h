@@ -12,15 +12,13 @@
 
 class VellixLinkModelPrivate;
 
-// The links of one page. The model resets while it holds the engine lock: views may read it
-// from their reset handlers, but must not wait there for another thread that uses the engine
-// (the page renderer's blocking setters, for one).
+// The links of one page, read again whenever the page or the document's status changes.
 class VELLIX_CORE_EXPORT VellixLinkModel : public QAbstractListModel
 {
     Q_OBJECT
 
-    Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged FINAL)
-    Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged FINAL)
+    Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
 
 public:
     enum class Role : int {

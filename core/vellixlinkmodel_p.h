@@ -18,6 +18,7 @@ class VellixLinkPrivate;
 
 class VellixLinkModelPrivate
 {
+    Q_DECLARE_PUBLIC(VellixLinkModel)
 public:
     explicit VellixLinkModelPrivate(VellixLinkModel *q);
 
@@ -27,7 +28,7 @@ public:
     void collectLinks();
     void onStatusChanged(VellixDocument::Status status);
 
-    VellixLinkModel *q;
+    VellixLinkModel *q_ptr;
     QHash<int, QByteArray> roleNames;
     QPointer<VellixDocument> document;
     QList<VellixLink> links;

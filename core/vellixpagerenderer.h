@@ -16,8 +16,8 @@ class VELLIX_CORE_EXPORT VellixPageRenderer : public QObject
 {
     Q_OBJECT
 
-    Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged FINAL)
-    Q_PROPERTY(RenderMode renderMode READ renderMode WRITE setRenderMode NOTIFY renderModeChanged FINAL)
+    Q_PROPERTY(VellixDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(RenderMode renderMode READ renderMode WRITE setRenderMode NOTIFY renderModeChanged)
 
 public:
     enum class RenderMode {

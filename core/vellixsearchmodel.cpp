@@ -3,6 +3,7 @@
 #include "vellixdocument_p.h"
 #include "vellixengine_p.h"
 #include "vellixenginetools_p.h"
+#include "vellixtesthooks_p.h"
 
 #include <QtCore/qcoreevent.h>
 #include <QtCore/qelapsedtimer.h>
@@ -28,7 +29,10 @@ VellixSearchModelPrivate::~VellixSearchModelPrivate() = default;
 
 QString VellixSearchModelPrivate::pattern() const
 {
-    qsizetype length = searchString.size();
+    // The engine reads the pattern only up to its first NUL.
+    qsizetype length = searchString.indexOf(QChar(u'\0'));
+    if (length < 0)
+        length = searchString.size();
     while (length > 0 && searchString.at(length - 1).isSpace())
         --length;
     return searchString.left(length);
@@ -117,6 +121,40 @@ std::pair<int, int> VellixSearchModelPrivate::locateRow(int row)
     return { -1, -1 };
 }
 
+QList<VellixLink> VellixSearchModelPrivate::findOnPage(const EngineLocker &lock,
+                                                      const VellixEngine::LoadedTextPage &loaded,
+                                                      int page, const QString &findWhat)
+{
+    QList<VellixLink> hits;
+    FPDF_PAGE pageHandle = loaded.page.get();
+    FPDF_TEXTPAGE textPage = loaded.textPage.get();
+
+    // Closed before the text page it searches.
+    const VellixEngine::Search find(FPDFText_FindStart(textPage, findWhat.utf16(), 0, 0));
+    while (FPDFText_FindNext(find.get())) {
+        const int first = FPDFText_GetSchResultIndex(find.get());
+        const int length = FPDFText_GetSchCount(find.get());
+        if (first < 0 || length <= 0)
+            continue;
+        const int last = first + length - 1;
+
+        QList<QRectF> rects = VellixEngine::textRects(lock, pageHandle, textPage, first, length);
+        qCDebug(lcSearch) << rects << "char idx" << first << "->" << last;
+        if (rects.isEmpty())
+            continue;
+
+        // The context ends where the hit itself begins and starts right after it.
+        const int before = qMin(first, ContextLength);
+        QString contextBefore = VellixEngine::text(lock, textPage, first - before, before);
+        QString contextAfter = VellixEngine::text(lock, textPage, last + 1, ContextLength);
+        tidyContext(contextBefore);
+        tidyContext(contextAfter);
+        hits.append(VellixLink(page, std::move(rects), std::move(contextBefore),
+                               std::move(contextAfter)));
+    }
+    return hits;
+}
+
 bool VellixSearchModelPrivate::searchPage(int page)
 {
     Q_Q(VellixSearchModel);
@@ -136,64 +174,32 @@ bool VellixSearchModelPrivate::searchPage(int page)
         return false;
     VellixDocumentPrivate *docPrivate = VellixDocumentPrivate::get(doc);
 
-    // Held until the end, also while views hear of the new rows.
-    EngineLocker lock;
     QElapsedTimer elapsed;
     elapsed.start();
 
     QList<VellixLink> hits;
+    const char *failure = nullptr;
     {
+        EngineLocker lock;
         // Never hands the engine a closed document or a page it does not have yet.
         const VellixEngine::LoadedTextPage loaded(lock, docPrivate, page);
-        if (!loaded.page) {
-            qWarning() << "failed to load page" << page;
-            return false;
-        }
-        if (!loaded.textPage) {
-            qWarning() << "failed to load text of page" << page;
-            return false;
-        }
-        FPDF_PAGE pageHandle = loaded.page.get();
-        FPDF_TEXTPAGE textPage = loaded.textPage.get();
-
-        FPDF_SCHHANDLE find = FPDFText_FindStart(textPage, findWhat.utf16(), 0, 0);
-        while (FPDFText_FindNext(find)) {
-            const int first = FPDFText_GetSchResultIndex(find);
-            const int length = FPDFText_GetSchCount(find);
-            if (first < 0 || length <= 0)
-                continue;
-            const int last = first + length - 1;
-
-            const int rectCount = FPDFText_CountRects(textPage, first, length);
-            QList<QRectF> rects;
-            rects.reserve(qMax(rectCount, 0));
-            for (int i = 0; i < rectCount; ++i) {
-                double left = 0;
-                double top = 0;
-                double right = 0;
-                double bottom = 0;
-                FPDFText_GetRect(textPage, i, &left, &top, &right, &bottom);
-                rects.append(VellixEngine::mapPageToView(lock, pageHandle, left, top, right, bottom));
-                qCDebug(lcSearch) << rects.constLast() << "char idx" << first << "->" << last
-                                  << "from page rect" << left << top << right << bottom;
-            }
-            if (rects.isEmpty())
-                continue;
-
-            // The context ends where the hit itself begins and starts right after it.
-            const int before = qMin(first, ContextLength);
-            QString contextBefore = VellixEngine::text(lock, textPage, first - before, before);
-            QString contextAfter = VellixEngine::text(lock, textPage, last + 1, ContextLength);
-            tidyContext(contextBefore);
-            tidyContext(contextAfter);
-            hits.append(VellixLink(page, std::move(rects), std::move(contextBefore),
-                                   std::move(contextAfter)));
-        }
-        FPDFText_FindClose(find);
+        if (!loaded.page)
+            failure = "failed to load page";
+        else if (!loaded.textPage)
+            failure = "failed to load text of page";
+        else
+            hits = findOnPage(lock, loaded, page, findWhat);
+    }
+    // From here on the engine lock is free: whoever hears of the rows may wait for a
+    // thread that needs it (the page renderer's setters do).
+    if (failure) {
+        qWarning() << failure << page;
+        return false;
     }
 
     qCDebug(lcSearch) << findWhat << "took" << elapsed.elapsed() << "ms to find" << hits.size()
                       << "results on page" << page;
+    vellixTestHooks().pageSearched(page);
 
     pageDone[page] = true;
     if (hits.isEmpty())
@@ -203,10 +209,6 @@ bool VellixSearchModelPrivate::searchPage(int page)
     const int count = int(hits.size());
     qCDebug(lcSearch) << "from row" << firstRow << "rowCount" << knownRows << "increasing by"
                       << count;
-    // The engine lock stays held while views hear of the rows. They may call back
-    // into the model (the lock is recursive), but must never call the page
-    // renderer's blocking setters from these signals: those wait for the render
-    // thread, which waits for this lock.
     // The hits become visible only after the announcement, so that views asking
     // while it runs see the rows as they were.
     const quint64 searchGeneration = generation;
@@ -333,6 +335,7 @@ void VellixSearchModel::timerEvent(QTimerEvent *event)
         if (d->document) {
             qCDebug(lcSearch) << "done updating search results on" << d->hitsPerPage.size()
                               << "pages";
+            ++vellixTestHooks().searchesFinished;
         }
         d->stopTimer();
         return;

@@ -17,6 +17,11 @@
 
 #include <utility>
 
+class EngineLocker;
+namespace VellixEngine {
+struct LoadedTextPage;
+}
+
 class VellixSearchModelPrivate : public QAbstractItemModelPrivate
 {
     Q_DECLARE_PUBLIC(VellixSearchModel)
@@ -31,12 +36,15 @@ public:
 
     void resetResults();
     bool searchPage(int page);
+    static QList<VellixLink> findOnPage(const EngineLocker &lock,
+                                        const VellixEngine::LoadedTextPage &loaded, int page,
+                                        const QString &findWhat);
     int rowsBefore(int page) const;
     std::pair<int, int> locateRow(int row);
 
-    // What the engine is asked to find: the search string without trailing white
-    // space. The engine hangs on an empty pattern and aborts on one that ends in
-    // white space when a match ends the page's text.
+    // What the engine is asked to find: the search string up to its first NUL,
+    // without trailing white space. The engine hangs on an empty pattern and
+    // aborts on one that ends in white space when a match ends the page's text.
     QString pattern() const;
 
     void documentPageCountChanged();

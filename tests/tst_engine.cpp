@@ -1,9 +1,8 @@
 #include "pdfiumengine_p.h"
+#include "vellixtesthooks_p.h"
 
 #include <vellixdocument.h>
 
-#include <QtCore/qloggingcategory.h>
-#include <QtCore/qregularexpression.h>
 #include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
 
@@ -20,16 +19,6 @@ struct EngineFunction {
 const EngineFunction engineFunctions[] = { VELLIX_PDFIUM_FUNCTIONS(VELLIX_ENGINE_FUNCTION_ENTRY) };
 #undef VELLIX_ENGINE_FUNCTION_ENTRY
 
-QStringList engineMessages;
-
-void recordEngineMessages(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    if (qstrcmp(context.category, "vellix.document") != 0)
-        return;
-    if (message.startsWith(QLatin1String("FPDF_InitLibrary")) || message.startsWith(QLatin1String("FPDF_DestroyLibrary")))
-        engineMessages.append(message);
-}
-
 } // namespace
 
 class tst_Engine : public QObject
@@ -41,9 +30,6 @@ private slots:
     void declaredFunctionsResolve();
     void lifetimeFollowsLiveDocuments();
     void lifetimeAcrossThreads();
-
-private:
-    QStringList collectEngineMessages(const std::function<void()> &work);
 };
 
 void tst_Engine::declaredFunctionsResolve_data()
@@ -69,47 +55,36 @@ void tst_Engine::declaredFunctionsResolve()
     dlclose(engine);
 }
 
-QStringList tst_Engine::collectEngineMessages(const std::function<void()> &work)
-{
-    engineMessages.clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("vellix.document.debug=true"));
-    QtMessageHandler previous = qInstallMessageHandler(recordEngineMessages);
-    work();
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
-
-    // Keep only the fixed texts; the time taken varies.
-    QStringList result;
-    for (QString message : std::as_const(engineMessages))
-        result.append(message.replace(QRegularExpression(QStringLiteral("took \\d+ ms")), QStringLiteral("took N ms")));
-    return result;
-}
-
 void tst_Engine::lifetimeFollowsLiveDocuments()
 {
     const QString fixture = QStringLiteral(VELLIX_FIXTURE_DIR "/letter.pdf");
-    const QStringList messages = collectEngineMessages([&] {
-        {
-            VellixDocument first;
-            QCOMPARE(first.load(fixture), VellixDocument::Error::None);
-        }
-        {
-            // Two live documents share one engine: destroying one keeps it running.
-            auto *first = new VellixDocument;
-            VellixDocument second;
-            QCOMPARE(first->load(fixture), VellixDocument::Error::None);
-            QCOMPARE(second.load(fixture), VellixDocument::Error::None);
-            delete first;
-            QCOMPARE(second.pagePointSize(0), QSizeF(612, 792));
-            QCOMPARE(second.metaData(VellixDocument::MetaDataField::Title).toString(),
-                     QStringLiteral("Letter fixture"));
-        }
-    });
-    const QStringList expected = {
-        QStringLiteral("FPDF_InitLibrary took N ms"), QStringLiteral("FPDF_DestroyLibrary"),
-        QStringLiteral("FPDF_InitLibrary took N ms"), QStringLiteral("FPDF_DestroyLibrary"),
+    VellixTestHooks &hooks = vellixTestHooks();
+    hooks.reset();
+    const auto startsAndStops = [&hooks] {
+        return std::pair(hooks.engineStarts.load(), hooks.engineStops.load());
     };
-    QCOMPARE(messages, expected);
+    using Counts = std::pair<int, int>;
+
+    {
+        VellixDocument first;
+        QCOMPARE(first.load(fixture), VellixDocument::Error::None);
+        QCOMPARE(startsAndStops(), Counts(1, 0));
+    }
+    QCOMPARE(startsAndStops(), Counts(1, 1));
+    {
+        // Two live documents share one engine: destroying one keeps it running.
+        auto *first = new VellixDocument;
+        VellixDocument second;
+        QCOMPARE(first->load(fixture), VellixDocument::Error::None);
+        QCOMPARE(second.load(fixture), VellixDocument::Error::None);
+        QCOMPARE(startsAndStops(), Counts(2, 1));
+        delete first;
+        QCOMPARE(startsAndStops(), Counts(2, 1));
+        QCOMPARE(second.pagePointSize(0), QSizeF(612, 792));
+        QCOMPARE(second.metaData(VellixDocument::MetaDataField::Title).toString(),
+                 QStringLiteral("Letter fixture"));
+    }
+    QCOMPARE(startsAndStops(), Counts(2, 2));
 }
 
 // Documents made and destroyed on several threads at once never overlap the
@@ -117,6 +92,7 @@ void tst_Engine::lifetimeFollowsLiveDocuments()
 void tst_Engine::lifetimeAcrossThreads()
 {
     const QString fixture = QStringLiteral(VELLIX_FIXTURE_DIR "/a4-two.pdf");
+    vellixTestHooks().reset();
     QAtomicInt failures = 0;
     QList<QThread *> threads;
     for (int t = 0; t < 4; ++t) {
@@ -136,6 +112,9 @@ void tst_Engine::lifetimeAcrossThreads()
         delete thread;
     }
     QCOMPARE(failures.loadRelaxed(), 0);
+    // Every start was matched by a stop once the last document was gone.
+    QVERIFY(vellixTestHooks().engineStarts >= 1);
+    QCOMPARE(vellixTestHooks().engineStops.load(), vellixTestHooks().engineStarts.load());
 }
 
 QTEST_GUILESS_MAIN(tst_Engine)

@@ -94,6 +94,7 @@ class tst_Robustness : public QObject
 
 private slots:
     void initTestCase();
+    void engineTestFiles();
     void everyOperation_data();
     void everyOperation();
 
@@ -111,6 +112,18 @@ void tst_Robustness::initTestCase()
     QCoreApplication::addLibraryPath(QStringLiteral(VELLIX_PLUGIN_DIR));
     m_inputs = shardOfInputs();
     QVERIFY(!m_inputs.isEmpty());
+}
+
+// Most inputs are the engine's own test files beside the checkout; without
+// them only the generated fixtures and their truncations run, which says so.
+void tst_Robustness::engineTestFiles()
+{
+    const QDir engineDir(QStringLiteral(VELLIX_ENGINE_PDFS_DIR));
+    if (!engineDir.exists())
+        QSKIP("The engine's test files are absent (" VELLIX_ENGINE_PDFS_DIR
+              "): only the fixtures are exercised");
+    QVERIFY2(!engineDir.entryList({ QStringLiteral("*.pdf") }, QDir::Files).isEmpty(),
+             "no PDF files in " VELLIX_ENGINE_PDFS_DIR);
 }
 
 void tst_Robustness::everyOperation_data()

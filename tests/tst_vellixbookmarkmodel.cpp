@@ -27,7 +27,7 @@ const QString outlineTree = QStringLiteral(
         "Chapter 2(Website,Through an action,Page as a number),"
         "Elsewhere,Dangling,Nowhere");
 
-const QString invalidLocation = QStringLiteral("bookmark with invalid location and/or zoom nan nan nan");
+const QString invalidLocation = QStringLiteral("bookmark with invalid location and/or zoom");
 
 // "Title(Child,Child(Grandchild)),Title": the shape and the order of the tree.
 QString dump(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex())
@@ -87,6 +87,9 @@ private slots:
     void entries();
     void tree_data();
     void tree();
+    void destinationsOnTransformedPages_data();
+    void destinationsOnTransformedPages();
+    void titlesStartingWithMarks();
     void warnings();
     void withoutReadyDocument();
     void damagedOutlines_data();
@@ -129,6 +132,8 @@ void tst_VellixBookmarkModel::metaObjectInterface()
     const QMetaProperty document = mo.property(mo.propertyOffset());
     QCOMPARE(document.name(), "document");
     QVERIFY(document.isWritable());
+    // QML types derive from the model and may override it.
+    QVERIFY(!document.isFinal());
     QCOMPARE(document.notifySignal().name(), QByteArray("documentChanged"));
 
     const QMetaEnum roles = QMetaEnum::fromType<Role>();
@@ -258,6 +263,63 @@ void tst_VellixBookmarkModel::tree()
     QCOMPARE(dump(model), tree);
     QCOMPARE(model.columnCount(), 1);
     QCOMPARE(model.columnCount(model.index(0, 0)), 1);
+}
+
+void tst_VellixBookmarkModel::destinationsOnTransformedPages_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QPointF>("location");
+    QTest::addColumn<qreal>("zoom");
+
+    // The link model's test reads the same table from the links of page 0.
+    for (const FixtureDestination &dest : fixtureDestinations) {
+        QTest::newRow(dest.title) << QString::fromUtf8(dest.title) << dest.page << dest.location
+                                  << dest.zoom;
+    }
+}
+
+// A destination point is placed through the page it lies on, with that page's rotation
+// and the origin of its boxes, not just flipped by the page height.
+void tst_VellixBookmarkModel::destinationsOnTransformedPages()
+{
+    QFETCH(QString, title);
+    QFETCH(int, page);
+    QFETCH(QPointF, location);
+    QFETCH(qreal, zoom);
+
+    VellixDocument doc;
+    QCOMPARE(doc.load(fixturePath(QStringLiteral("destinations"))), VellixDocument::Error::None);
+    VellixBookmarkModel model;
+    model.setDocument(&doc);
+    QCOMPARE(model.rowCount(), 4);
+
+    const QModelIndexList found = model.match(model.index(0, 0), int(Role::Title), title, 1,
+                                              Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const QModelIndex index = found.first();
+    QCOMPARE(index.data(int(Role::Page)), QVariant(page));
+    QCOMPARE(index.data(int(Role::Location)), QVariant(location));
+    QCOMPARE(index.data(int(Role::Zoom)).toReal(), zoom);
+}
+
+// A title may start with U+FEFF or U+FFFE: a character of the title, not a byte-order mark.
+void tst_VellixBookmarkModel::titlesStartingWithMarks()
+{
+    VellixDocument doc;
+    QCOMPARE(doc.load(fixturePath(QStringLiteral("text-bom"))), VellixDocument::Error::None);
+    VellixBookmarkModel model;
+    model.setDocument(&doc);
+
+    QStringList titles;
+    QList<int> pages;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        titles.append(model.index(row, 0).data(int(Role::Title)).toString());
+        pages.append(model.index(row, 0).data(int(Role::Page)).toInt());
+    }
+    QCOMPARE(titles, QStringList({ QChar(0xFEFF) + QStringLiteral("Zero width"),
+                                   QChar(0xFFFE) + QStringLiteral("Reversed"), QStringLiteral("Plain") }));
+    QCOMPARE(pages, QList<int>({ 1, 2, 0 }));
 }
 
 // Entries that cannot be placed are reported once each; nothing else is.

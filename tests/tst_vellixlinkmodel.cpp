@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <future>
+#include <vector>
 
 using Role = VellixLinkModel::Role;
 using Status = VellixDocument::Status;
@@ -74,8 +75,12 @@ private Q_SLOTS:
     void pageThatFailsToLoad();
     void documentDestroyed();
     void staleDocument();
+    void destinationsOnTransformedPages_data();
+    void destinationsOnTransformedPages();
     void reentrantReset();
-    void engineLockedDuringReset();
+    void noRowsOfADocumentChangedDuringReset_data();
+    void noRowsOfADocumentChangedDuringReset();
+    void engineFreeDuringReset();
 
 private:
     static void showWarnings() { QLoggingCategory::setFilterRules(QString()); }
@@ -104,6 +109,8 @@ void tst_VellixLinkModel::metaObjectInterface()
     for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
         const QMetaProperty property = mo.property(i);
         QVERIFY(property.isWritable());
+        // QML types derive from the model and may override these.
+        QVERIFY(!property.isFinal());
         properties.append(QString::fromLatin1(property.name()) + u':'
                           + QString::fromLatin1(property.notifySignal().methodSignature()));
     }
@@ -586,6 +593,41 @@ void tst_VellixLinkModel::staleDocument()
     expectEmpty(model);
 }
 
+void tst_VellixLinkModel::destinationsOnTransformedPages_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<QPointF>("location");
+    QTest::addColumn<qreal>("zoom");
+
+    // The bookmark model's test reads the same table from the outline.
+    for (const FixtureDestination &dest : fixtureDestinations) {
+        QTest::newRow(dest.title) << dest.linkRect << dest.page << dest.location << dest.zoom;
+    }
+}
+
+// A destination point is placed through the page it lies on, with that page's rotation
+// and the origin of its boxes, not through the page of the link.
+void tst_VellixLinkModel::destinationsOnTransformedPages()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(int, destination);
+    QFETCH(QPointF, location);
+    QFETCH(qreal, zoom);
+
+    VellixDocument doc;
+    QCOMPARE(doc.load(fixturePath(QStringLiteral("destinations"))), VellixDocument::Error::None);
+    VellixLinkModel model;
+    model.setDocument(&doc);
+    QCOMPARE(model.rowCount(), 4);
+
+    const VellixLink link = model.linkAt(rect.center());
+    QCOMPARE(link.rectangles(), QList<QRectF>{ rect });
+    QCOMPARE(link.page(), destination);
+    QCOMPARE(link.location(), location);
+    QCOMPARE(link.zoom(), zoom);
+}
+
 // A view that changes the page while the model announces its reset gets one reset after the other.
 void tst_VellixLinkModel::reentrantReset()
 {
@@ -611,25 +653,77 @@ void tst_VellixLinkModel::reentrantReset()
     QCOMPARE(model.rowCount(), 2);
 }
 
-// Other threads wait for the engine until the views have seen the new rows.
-void tst_VellixLinkModel::engineLockedDuringReset()
+void tst_VellixLinkModel::noRowsOfADocumentChangedDuringReset_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("rowsSeen");   // at each modelReset
+
+    QTest::newRow("closed") << "close" << QList<int>{ 0 };
+    QTest::newRow("another file loaded") << "load" << QList<int>{ 0, 0 };
+    QTest::newRow("same file loaded again") << "reload" << QList<int>{ 0, 17 };
+    QTest::newRow("another document") << "document" << QList<int>{ 0, 0 };
+}
+
+// The rows read for a reset belong to the document as it was read: whoever hears that
+// the reset begins may close or reload it, and then those rows must not show.
+void tst_VellixLinkModel::noRowsOfADocumentChangedDuringReset()
+{
+    QFETCH(QString, change);
+    QFETCH(QList<int>, rowsSeen);
+
+    VellixDocument doc;
+    QCOMPARE(doc.load(fixturePath(links)), VellixDocument::Error::None);
+    VellixDocument letter;
+    QCOMPARE(letter.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
+    VellixLinkModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    bool changed = false;
+    QList<int> seen;
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [&] {
+        if (std::exchange(changed, true))
+            return;
+        if (change == QLatin1String("close"))
+            doc.close();
+        else if (change == QLatin1String("load"))
+            doc.load(fixturePath(QStringLiteral("letter")));
+        else if (change == QLatin1String("reload"))
+            doc.load(fixturePath(links));
+        else
+            model.setDocument(&letter);
+    });
+    connect(&model, &QAbstractItemModel::modelReset, this, [&] {
+        seen.append(model.rowCount());
+        if (model.rowCount() > 0)
+            QCOMPARE(model.linkAt(QPointF(100, 80)).page(), 1);
+        else
+            QVERIFY(!model.linkAt(QPointF(100, 80)).isValid());
+    });
+    model.setDocument(&doc);
+    QCOMPARE(seen, rowsSeen);
+    QCOMPARE(model.rowCount(), rowsSeen.constLast());
+}
+
+// The engine is free while views hear of the reset: a receiver may wait for another thread
+// that uses it.
+void tst_VellixLinkModel::engineFreeDuringReset()
 {
     VellixDocument doc;
     QCOMPARE(doc.load(fixturePath(links)), VellixDocument::Error::None);
     VellixLinkModel model;
 
-    bool blocked = false;
-    std::future<QSizeF> size;
-    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [&] {
-        // A second future would wait in its destructor for a thread that waits for us.
-        if (size.valid())
-            return;
-        size = std::async(std::launch::async, [&doc] { return doc.pagePointSize(1); });
-        blocked = size.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
-    });
+    QList<bool> answered;
+    // Kept to the end: a future of std::async waits in its destructor.
+    std::vector<std::future<QSizeF>> sizes;
+    const auto askFromAnotherThread = [&] {
+        sizes.push_back(std::async(std::launch::async, [&doc] { return doc.pagePointSize(1); }));
+        answered.append(sizes.back().wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+    };
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, askFromAnotherThread);
+    connect(&model, &QAbstractItemModel::modelReset, this, askFromAnotherThread);
     model.setDocument(&doc);
-    QVERIFY(blocked);
-    QCOMPARE(size.get(), QSizeF(300, 400));
+    QCOMPARE(answered, QList<bool>({ true, true }));
+    QCOMPARE(sizes.back().get(), QSizeF(300, 400));
     QCOMPARE(model.rowCount(), 17);
 }
 

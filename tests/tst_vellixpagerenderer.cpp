@@ -3,13 +3,20 @@
 #include "vellixpagerenderer_p.h"
 
 #include <vellixdocument.h>
+#include <vellixlinkmodel.h>
 #include <vellixpagerenderer.h>
+#include <vellixsearchmodel.h>
 
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qpointer.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 using Mode = VellixPageRenderer::RenderMode;
 using Options = VellixDocumentRenderOptions;
@@ -80,6 +87,28 @@ void addModeColumn()
     QTest::newRow("multi-threaded") << Mode::MultiThreaded;
 }
 
+// Runs `scenario` on a thread of its own, with its own event loop, so that a deadlock
+// there ends the test with a message instead of hanging it. The scenario reports what
+// went wrong in the list it is given.
+QStringList runBounded(const std::function<void(QStringList *)> &scenario, int timeoutMs)
+{
+    QStringList failures;
+    std::atomic<bool> done = false;
+    QThread *thread = QThread::create([&] {
+        scenario(&failures);
+        done = true;
+    });
+    thread->start();
+    if (!QTest::qWaitFor([&] { return done.load(); }, timeoutMs)) {
+        // The thread is stuck with the engine lock or the worker's mutex: nothing after
+        // this could use the engine, nor end the thread.
+        qFatal("the scenario did not end within %d ms: a deadlock", timeoutMs);
+    }
+    thread->wait();
+    delete thread;
+    return failures;
+}
+
 } // namespace
 
 class tst_VellixPageRenderer : public QObject
@@ -110,6 +139,8 @@ private slots:
     void rendererDestroyedWithRequestsPending();
     void rendererDeletedByReceiver_data();
     void rendererDeletedByReceiver();
+    void modelReceiversChangeTheDocument_data();
+    void modelReceiversChangeTheDocument();
 };
 
 void tst_VellixPageRenderer::init()
@@ -132,8 +163,11 @@ void tst_VellixPageRenderer::metaObjectInterface()
     }));
 
     QStringList properties;
-    for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i)
+    for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
+        // QML types derive from the renderer and may override these.
+        QVERIFY(!mo.property(i).isFinal());
         properties.append(QString::fromLatin1(mo.property(i).name()));
+    }
     QCOMPARE(properties, QStringList({ "document", "renderMode" }));
 
     QCOMPARE(mo.enumeratorCount() - mo.enumeratorOffset(), 1);
@@ -281,7 +315,7 @@ void tst_VellixPageRenderer::refusals()
 
     QCOMPARE(renderer.requestPage(0, size, Options()), quint64(0));
     QCOMPARE(renderer.requestPage(0, size, Options()), quint64(0));
-    QTest::qWait(50);
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), QList<quint64>());
 }
 
@@ -364,8 +398,8 @@ void tst_VellixPageRenderer::coalescing()
     QCOMPARE(second, same ? first : quint64(2));
 
     QVERIFY(waitForIds(recorder, { first, second }));
-    // Give a duplicate answer the chance to arrive.
-    QTest::qWait(20);
+    // A duplicate answer would have arrived once the worker has nothing left.
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), same ? QList<quint64>({ 1 }) : QList<quint64>({ 1, 2 }));
 }
 
@@ -440,7 +474,7 @@ void tst_VellixPageRenderer::skippedRequestDoesNotBlockLaterOnes()
     const quint64 again = renderer.requestPage(0, size, Options());
     QCOMPARE(again, quint64(2));
     QVERIFY(waitForIds(recorder, { again }));
-    QTest::qWait(20);
+    drainWorker(renderer);
     QCOMPARE(renderedIds(recorder), QList<quint64>({ again }));
     QVERIFY(VellixPageRendererPrivate::get(&renderer)->inFlight.isEmpty());
 }
@@ -452,15 +486,19 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
 {
     VellixDocument doc;
     QCOMPARE(doc.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
-    VellixPageRenderer renderer;
-    renderer.setRenderMode(Mode::MultiThreaded);
-    renderer.setDocument(&doc);
-    SignalRecorder recorder(&renderer, SignalRecorder::SkipQObjectSignals);
-    SignalRecorder workerSignals(VellixPageRendererPrivate::get(&renderer)->worker,
+    auto renderer = std::make_unique<VellixPageRenderer>();
+    SignalRecorder recorder(renderer.get(), SignalRecorder::SkipQObjectSignals);
+    // Made before the worker thread starts, which then sees it complete.
+    SignalRecorder workerSignals(VellixPageRendererPrivate::get(renderer.get())->worker,
                                  SignalRecorder::SkipQObjectSignals);
+    renderer->setRenderMode(Mode::MultiThreaded);
+    renderer->setDocument(&doc);
+    // The worker thread records into workerSignals: it must have stopped before
+    // the recorders go, also when a check below fails.
+    const auto stopWorkerFirst = qScopeGuard([&] { renderer.reset(); });
     const QSize size(99, 128);
 
-    QCOMPARE(renderer.requestPage(0, size, Options()), quint64(1));
+    QCOMPARE(renderer->requestPage(0, size, Options()), quint64(1));
     // Without running this thread's event loop, so the result stays queued.
     QElapsedTimer timer;
     timer.start();
@@ -469,15 +507,15 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
     QCOMPARE(workerSignals.count(), 1);
 
     QCOMPARE(doc.load(fixturePath(QStringLiteral("no-labels"))), VellixDocument::Error::None);
-    QCOMPARE(renderer.requestPage(0, size, Options()), quint64(2));
+    QCOMPARE(renderer->requestPage(0, size, Options()), quint64(2));
     QVERIFY(waitForIds(recorder, { 2 }));
-    QTest::qWait(20);
+    drainWorker(*renderer);
 
     const QList<Rendered> rendered = renderedPages(recorder);
     QCOMPARE(rendered.size(), 1);
     QCOMPARE(rendered.at(0).id, quint64(2));
     QCOMPARE(rendered.at(0).image, doc.render(0, size));
-    QVERIFY(VellixPageRendererPrivate::get(&renderer)->inFlight.isEmpty());
+    QVERIFY(VellixPageRendererPrivate::get(renderer.get())->inFlight.isEmpty());
 }
 
 // The document goes away on its own thread while the worker renders from it:
@@ -576,8 +614,102 @@ void tst_VellixPageRenderer::rendererDeletedByReceiver()
     QVERIFY(renderer->requestPage(0, QSize(60, 85), Options()) > 0);
     QVERIFY(renderer->requestPage(1, QSize(60, 85), Options()) > 0);
     QTRY_VERIFY(!renderer);
-    QTest::qWait(20);
+    // The worker stopped with the renderer; whatever it had posted goes nowhere.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(answers, 1);
+}
+
+void tst_VellixPageRenderer::modelReceiversChangeTheDocument_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("change");
+
+    for (const char *model : { "search", "links" }) {
+        for (const char *change : { "close and reload", "load again", "renderer to another document" })
+            QTest::addRow("%s, %s", model, change) << QString::fromLatin1(model) << QString::fromLatin1(change);
+    }
+}
+
+// Receivers of a model's row signals may close or reload the document, or give the
+// renderer another one, while the renderer's thread renders from it: those wait for the
+// render thread, which must be able to get the engine then.
+void tst_VellixPageRenderer::modelReceiversChangeTheDocument()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, change);
+
+    const QStringList failures = runBounded([&](QStringList *failures) {
+        const QString fixture = model == QLatin1String("search") ? QStringLiteral("search")
+                                                                 : QStringLiteral("destinations");
+        VellixDocument doc;
+        VellixDocument other;
+        if (doc.load(fixturePath(fixture)) != VellixDocument::Error::None
+                || other.load(fixturePath(QStringLiteral("many-pages"))) != VellixDocument::Error::None) {
+            failures->append(QStringLiteral("fixtures did not load"));
+            return;
+        }
+        VellixPageRenderer renderer;
+        renderer.setRenderMode(Mode::MultiThreaded);
+        renderer.setDocument(&doc);
+        int requests = 0;
+        // Enough large pages to keep the render thread busy, of different sizes so that
+        // none is shared with one pending.
+        const auto keepRendering = [&] {
+            VellixDocument *current = renderer.document();
+            while (current && current->status() == Status::Ready
+                   && VellixPageRendererPrivate::get(&renderer)->inFlight.size() < 10) {
+                renderer.requestPage(requests % current->pageCount(), QSize(1000 + requests, 1300), Options());
+                ++requests;
+            }
+        };
+
+        // Topped up with every answer, so that the render thread is always at work.
+        const QMetaObject::Connection topUp =
+                connect(&renderer, &VellixPageRenderer::pageRendered, &renderer, keepRendering);
+
+        int changes = 0;
+        const auto changeDocument = [&] {
+            if (++changes > 3)
+                return;
+            keepRendering();
+            if (change == QLatin1String("close and reload")) {
+                doc.close();
+                doc.load(fixturePath(fixture));
+            } else if (change == QLatin1String("load again")) {
+                doc.load(fixturePath(fixture));
+            } else {
+                renderer.setDocument(renderer.document() == &doc ? &other : &doc);
+            }
+            keepRendering();
+        };
+
+        VellixSearchModel search;
+        VellixLinkModel links;
+        keepRendering();
+        if (model == QLatin1String("search")) {
+            connect(&search, &QAbstractItemModel::rowsInserted, &search, changeDocument);
+            search.setDocument(&doc);
+            search.setSearchString(QStringLiteral("needle"));
+            // Searches page after page from the timer; every page with hits announces rows.
+            if (!QTest::qWaitFor([&] { return changes >= 3 && search.rowCount() == 5; }, 30000))
+                failures->append(QStringLiteral("search: %1 changes, %2 rows").arg(changes).arg(search.rowCount()));
+        } else {
+            connect(&links, &QAbstractItemModel::modelReset, &links, changeDocument);
+            links.setDocument(&doc);
+            for (int page = 1; changes < 3 && page < 4; ++page)
+                links.setPage(page);
+            if (changes < 3 || links.rowCount() != (links.page() == 0 ? 4 : 0))
+                failures->append(QStringLiteral("links: %1 changes, %2 rows on page %3")
+                                         .arg(changes).arg(links.rowCount()).arg(links.page()));
+        }
+        // The renderer still answers, from whichever document it has now.
+        disconnect(topUp);
+        SignalRecorder recorder(&renderer, SignalRecorder::SkipQObjectSignals);
+        const quint64 id = renderer.requestPage(0, QSize(61, 79), Options());
+        if (!waitForIds(recorder, { id }, 30000))
+            failures->append(QStringLiteral("no answer from the renderer"));
+    }, 60000);
+    QCOMPARE(failures, QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_VellixPageRenderer)

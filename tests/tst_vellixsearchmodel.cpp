@@ -1,12 +1,12 @@
 #include "fixtures.h"
 #include "signalrecorder.h"
+#include "vellixtesthooks_p.h"
 
 #include <vellixdocument.h>
 #include <vellixsearchmodel.h>
 
 #include <QAbstractItemModelTester>
 #include <QtCore/qelapsedtimer.h>
-#include <QtCore/qloggingcategory.h>
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qregularexpression.h>
@@ -24,29 +24,15 @@ const QString returnSymbol = QString(QChar(0x23CE));
 // Rows of "needle" in the search fixture, page by page.
 const QList<int> needlePages = { 0, 0, 0, 2, 4 };
 
-// The model's own debug lines, kept for the tests; everything else goes on as usual.
-QStringList searchLog;
-QtMessageHandler previousHandler = nullptr;
-
-void captureSearchLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// Whether the timer has come to the end of the document.
+bool searchFinished()
 {
-    if (type == QtDebugMsg && context.category && qstrcmp(context.category, "vellix.search") == 0) {
-        searchLog.append(message);
-        return;
-    }
-    previousHandler(type, context, message);
-}
-
-bool searchFinished(int pages)
-{
-    return searchLog.contains(QStringLiteral("done updating search results on %1 pages").arg(pages));
+    return vellixTestHooks().searchesFinished > 0;
 }
 
 int searchesOfPage(int page)
 {
-    const QString suffix = QStringLiteral("results on page %1").arg(page);
-    return int(std::count_if(searchLog.cbegin(), searchLog.cend(),
-                             [&](const QString &line) { return line.endsWith(suffix); }));
+    return vellixTestHooks().searchesOfPage(page);
 }
 
 // The signals that tell views about rows, and the model's own ones, in order.
@@ -101,8 +87,6 @@ class tst_VellixSearchModel : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void metaObjectInterface();
@@ -129,20 +113,9 @@ private:
     QScopedPointer<VellixDocument> m_doc;
 };
 
-void tst_VellixSearchModel::initTestCase()
-{
-    previousHandler = qInstallMessageHandler(captureSearchLog);
-}
-
-void tst_VellixSearchModel::cleanupTestCase()
-{
-    qInstallMessageHandler(previousHandler);
-}
-
 void tst_VellixSearchModel::init()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("vellix.search.debug=true"));
-    searchLog.clear();
+    vellixTestHooks().reset();
     m_doc.reset(new VellixDocument);
     QCOMPARE(m_doc->load(fixturePath(QStringLiteral("search"))), VellixDocument::Error::None);
     QCOMPARE(m_doc->pageCount(), 5);
@@ -313,17 +286,14 @@ void tst_VellixSearchModel::timerSearchesPageByPage()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(5), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
     // Six ticks of 100 ms: five pages, then the one that finds no more.
     QVERIFY2(elapsed.elapsed() >= 450, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(modelSignals(recorder), inserted(0, 2) + inserted(3, 3) + inserted(4, 4));
     QCOMPARE(pagesOfRows(model), needlePages);
     for (int page = 0; page < 5; ++page)
         QCOMPARE(searchesOfPage(page), 1);
-    // Pages without hits log nothing about rows.
-    QCOMPARE(searchLog.filter(QStringLiteral("from row")),
-             QStringList({ "from row 0 rowCount 0 increasing by 3", "from row 3 rowCount 3 increasing by 1",
-                           "from row 4 rowCount 4 increasing by 1" }));
+    QCOMPARE(vellixTestHooks().searchedPages(), QList<int>({ 0, 1, 2, 3, 4 }));
 
     // Nothing more happens once every page has been searched.
     recorder.clear();
@@ -362,7 +332,7 @@ void tst_VellixSearchModel::onDemandBeforeTheTimer()
     QCOMPARE(recorder.count(), 0);
 
     // The timer catches up with page 0 and puts its hits first; it skips the rest.
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(5), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
     QCOMPARE(modelSignals(recorder), inserted(0, 2));
     QCOMPARE(pagesOfRows(model), needlePages);
     for (int page = 0; page < 5; ++page)
@@ -436,7 +406,7 @@ void tst_VellixSearchModel::queriesWhileRowsAreAnnounced()
     QCOMPARE(searchesOfPage(2), 0);
 
     // The page that was put off is searched in its turn.
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(5), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
     QCOMPARE(pagesOfRows(model), needlePages);
     QCOMPARE(searchesOfPage(2), 1);
 }
@@ -451,14 +421,14 @@ void tst_VellixSearchModel::outOfRangeQueries()
         QVERIFY(model.resultsOnPage(page).isEmpty());
     model.updatePage(-1);
     model.updatePage(5);
-    QVERIFY(searchLog.filter(QStringLiteral("results on page")).isEmpty());
+    QVERIFY(vellixTestHooks().searchedPages().isEmpty());
     QCOMPARE(model.rowCount(), 0);
 
     QVERIFY(!model.resultAtIndex(-1).isValid());
     QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
     QVERIFY(!model.data(QModelIndex(), int(Role::Page)).isValid());
     // Asking about an invalid index searches nothing.
-    QVERIFY(searchLog.filter(QStringLiteral("results on page")).isEmpty());
+    QVERIFY(vellixTestHooks().searchedPages().isEmpty());
 
     QVERIFY(model.resultAtIndex(0).isValid());
     // A list: its rows have no children, whatever a view asks.
@@ -478,14 +448,15 @@ void tst_VellixSearchModel::noDocument()
     QVERIFY(!model.resultAtIndex(0).isValid());
     QTest::qWait(250);
     QCOMPARE(model.rowCount(), 0);
-    // The first tick stops the timer without a word.
-    QVERIFY(searchLog.isEmpty());
+    // The first tick stops the timer without searching or finishing anything.
+    QVERIFY(vellixTestHooks().searchedPages().isEmpty());
+    QVERIFY(!searchFinished());
 
     // A document that failed to load has no pages to search.
     VellixDocument failed;
     QCOMPARE(failed.load(fixturePath(QStringLiteral("not-a-pdf"))), VellixDocument::Error::InvalidFileFormat);
     model.setDocument(&failed);
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(0), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(model.resultsOnPage(0).isEmpty());
     model.setDocument(nullptr);
@@ -563,31 +534,29 @@ void tst_VellixSearchModel::changeMidSearch()
     model.setDocument(m_doc.data());
     model.setSearchString(QStringLiteral("needle"));
     QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() >= 3, 5000);
-    QVERIFY(!searchFinished(5));
+    QVERIFY(!searchFinished());
 
-    searchLog.clear();
+    vellixTestHooks().reset();
     SignalRecorder recorder(&model, SignalRecorder::SkipQObjectSignals);
     if (changeDocument) {
         QTest::ignoreMessage(QtWarningMsg, "failed to load page 1");
         model.setDocument(&other);
         QCOMPARE(modelSignals(recorder), reset("document"));
-        QTRY_VERIFY_WITH_TIMEOUT(searchFinished(3), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
         QCOMPARE(modelSignals(recorder), reset("document") + inserted(0, 0) + inserted(1, 1));
         QCOMPARE(pagesOfRows(model), QList<int>({ 0, 2 }));
     } else {
         model.setSearchString(QStringLiteral("hay stack"));
         QCOMPARE(modelSignals(recorder), reset("searchString"));
-        QTRY_VERIFY_WITH_TIMEOUT(searchFinished(5), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
         QCOMPARE(modelSignals(recorder), reset("searchString") + inserted(0, 0));
         QCOMPARE(pagesOfRows(model), QList<int>({ 2 }));
-        QCOMPARE(searchLog.filter(QStringLiteral("needle")), QStringList());
     }
-    // The search began again at page 0 and searched each page once.
-    QVERIFY(searchLog.filter(QStringLiteral("results on page")).first().endsWith(
-            QLatin1String("results on page 0")));
-    QCOMPARE(searchesOfPage(0), 1);
-    QCOMPARE(searchesOfPage(2), 1);
-    QCOMPARE(searchLog.filter(QStringLiteral("done updating")).size(), 1);
+    // The search began again at page 0 and searched each page once; nothing of
+    // the old search ran on. (Page 1 of the other document cannot be loaded.)
+    QCOMPARE(vellixTestHooks().searchedPages(),
+             changeDocument ? QList<int>({ 0, 2 }) : QList<int>({ 0, 1, 2, 3, 4 }));
+    QCOMPARE(vellixTestHooks().searchesFinished.load(), 1);
 }
 
 void tst_VellixSearchModel::changeFromRowInsertion_data()
@@ -651,7 +620,7 @@ void tst_VellixSearchModel::changeFromRowInsertion()
         QVERIFY(model.resultsOnPage(0).isEmpty());
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(searchLog.filter(QStringLiteral("done updating")).size() == 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(vellixTestHooks().searchesFinished.load(), 1, 5000);
     QCOMPARE(pagesOfRows(model), pages);
 }
 
@@ -672,10 +641,11 @@ void tst_VellixSearchModel::documentDeletedMidSearch()
     QCOMPARE(model.rowCount(), 0);
 
     recorder.clear();
-    const int logged = int(searchLog.size());
+    const QList<int> searched = vellixTestHooks().searchedPages();
     QTest::qWait(350);
     QCOMPARE(recorder.count(), 0);
-    QCOMPARE(searchLog.size(), logged);
+    QCOMPARE(vellixTestHooks().searchedPages(), searched);
+    QVERIFY(!searchFinished());
     QVERIFY(model.resultsOnPage(1).isEmpty());
     QVERIFY(!model.resultAtIndex(0).isValid());
     QVERIFY(!model.index(0).data(int(Role::Page)).isValid());
@@ -707,7 +677,7 @@ void tst_VellixSearchModel::unloadablePageRetried()
     model.setSearchString(QStringLiteral("needle"));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QTest::ignoreMessage(QtWarningMsg, "failed to load page 1");
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(3), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
     QCOMPARE(pagesOfRows(model), QList<int>({ 0, 2 }));
 
     SignalRecorder recorder(&model, SignalRecorder::SkipQObjectSignals);
@@ -727,22 +697,33 @@ void tst_VellixSearchModel::patternsWithoutSearch_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QString>("searched");   // what the rows show in bold
 
-    QTest::newRow("empty") << QString() << QList<int>{};
-    QTest::newRow("one space") << " " << QList<int>{};
-    QTest::newRow("white space") << " \t\n\u00a0 " << QList<int>{};
+    const QString nul(QChar(u'\0'));
+    QTest::newRow("empty") << QString() << QList<int>{} << QString();
+    QTest::newRow("one space") << " " << QList<int>{} << QString();
+    QTest::newRow("white space") << " \t\n\u00a0 " << QList<int>{} << QString();
     // These end in white space and would match up to the end of page 4's text.
-    QTest::newRow("space at the end") << "needle " << needlePages;
-    QTest::newRow("white space at the end") << "NeEdLe \t\r\n" << needlePages;
-    QTest::newRow("no-break space at the end") << "needle\u00a0" << needlePages;
+    QTest::newRow("space at the end") << "needle " << needlePages << "needle";
+    QTest::newRow("white space at the end") << "NeEdLe \t\r\n" << needlePages << "NeEdLe";
+    QTest::newRow("no-break space at the end") << "needle\u00a0" << needlePages << "needle";
+    // The engine reads a pattern only up to its first NUL: one that starts there is
+    // empty to it, one with a space before it ends in that space.
+    QTest::newRow("NUL alone") << nul << QList<int>{} << QString();
+    QTest::newRow("NUL first") << nul + "needle" << QList<int>{} << QString();
+    QTest::newRow("space and NUL") << " " + nul << QList<int>{} << QString();
+    QTest::newRow("NUL after text") << "needle" + nul << needlePages << "needle";
+    QTest::newRow("NUL after a space") << "needle " + nul << needlePages << "needle";
+    QTest::newRow("text after NUL") << "needle" + nul + " in a haystack" << needlePages << "needle";
 }
 
 // The engine hangs on an empty pattern and aborts on one that ends in white space
-// where a hit ends the page's text; neither may reach it.
+// where a hit ends the page's text; neither may reach it, also not before a NUL.
 void tst_VellixSearchModel::patternsWithoutSearch()
 {
     QFETCH(QString, pattern);
     QFETCH(QList<int>, pages);
+    QFETCH(QString, searched);
 
     VellixSearchModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -754,13 +735,13 @@ void tst_VellixSearchModel::patternsWithoutSearch()
     QCOMPARE(model.resultsOnPage(4).size(), pages.count(4));
     model.updatePage(0);
     QCOMPARE(model.resultAtIndex(10).isValid(), false);
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(5), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
     QCOMPARE(pagesOfRows(model), pages);
     if (pages.isEmpty())
-        QCOMPARE(searchLog.filter(QStringLiteral("results on page")), QStringList());
+        QCOMPARE(vellixTestHooks().searchedPages(), QList<int>());
     else
         QCOMPARE(model.index(4).data(Qt::DisplayRole).toString(),
-                 QStringLiteral("The very last word on this page is <b>%1</b>").arg(pattern.trimmed()));
+                 QStringLiteral("The very last word on this page is <b>%1</b>").arg(searched));
 }
 
 QTEST_MAIN(tst_VellixSearchModel)

@@ -227,12 +227,16 @@ private slots:
     void searchHighlights_data();
     void searchHighlights();
     void highlightsFollowTheModel();
+    void documentReloadedWhilePainting();
     void linkCursor();
     void linkFollowing_data();
     void linkFollowing();
     void linkDebugMessages();
     void destructionOrders_data();
     void destructionOrders();
+    void cacheStaysWithinBudget();
+    void zoomKeepsPlace_data();
+    void zoomKeepsPlace();
 };
 
 void tst_VellixView::metaObjectInterface()
@@ -1237,6 +1241,44 @@ void tst_VellixView::highlightsFollowTheModel()
     QCOMPARE(countNear(screenContent(view), page, Cyan, 0), 0);
 }
 
+// Painting asks the search model for the hits of each page it shows. The rows that this
+// announces may reach a receiver that reloads the document, which lays the view out
+// again in the middle of the paint; the paint must not go on over the old layout.
+void tst_VellixView::documentReloadedWhilePainting()
+{
+    VellixDocument doc;
+    QVERIFY(load(doc, "search-hits"));
+    VellixSearchModel model;
+    model.setDocument(&doc);
+    VellixView view;
+    // Both pages on screen, so that the paint goes on after the first one reloaded.
+    prepare(view, QSize(420, 1200));
+    view.setPageMode(PageMode::MultiPage);
+    view.setZoomFactor(0.5);
+    view.setDocument(&doc);
+    view.setSearchModel(&model);
+    QVERIFY(showAndWait(view));
+    QCOMPARE(d(view)->layout.pageGeometries.size(), 2);
+
+    int reloads = 0;
+    bool reloaded = true;
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&] {
+        if (reloads == 3)
+            return;
+        ++reloads;
+        doc.close();
+        reloaded = reloaded && load(doc, "search-hits");
+    });
+    // Before the model's timer searches a page, each paint does.
+    model.setSearchString(QStringLiteral("quartz"));
+    QVERIFY(QTest::qWaitFor([&] {
+        view.viewport()->repaint();
+        return reloads == 3 && model.rowCount() == 5;
+    }, 20000));
+    QVERIFY(reloaded);
+    QCOMPARE(d(view)->layout.pageGeometries.size(), 2);
+}
+
 namespace {
 
 // The view-links fixture at zoom 0.5 in a 420 x 600 viewport: page 0 at (6, 6), 2/3 pixel per point.
@@ -1432,6 +1474,162 @@ void tst_VellixView::destructionOrders()
     QTest::qWait(50);
     delete search;
     delete doc;
+}
+
+// At zoom 8 one page image takes hundreds of megabytes: pages off screen are
+// kept only within the budget, pages on screen whatever their size.
+void tst_VellixView::cacheStaysWithinBudget()
+{
+    VellixDocument doc;
+    QVERIFY(load(doc, "many-pages"));
+    VellixView view;
+    prepare(view, QSize(300, 300));
+    QVERIFY(showAndWait(view));
+    view.setPageMode(PageMode::MultiPage);
+    view.setZoomFactor(8);
+    view.setDocument(&doc);
+    // Images of the real size would take gigabytes; the test stores small ones itself.
+    renderer(view)->setDocument(nullptr);
+    VellixViewPrivate *dv = d(view);
+
+    const QImage mebibyte(512, 512, QImage::Format_ARGB32_Premultiplied);
+    const QImage large(2048, 1024, QImage::Format_ARGB32_Premultiplied);
+    // Room for four pages off screen, not five.
+    dv->pageImageCacheBudget = 4 * mebibyte.sizeInBytes() + 1000;
+    const auto offScreenBytes = [dv] {
+        qint64 bytes = 0;
+        for (auto it = dv->pageImages.cbegin(); it != dv->pageImages.cend(); ++it)
+            bytes += dv->isPageVisible(it.key()) ? 0 : it->image.sizeInBytes();
+        return bytes;
+    };
+
+    // Page by page, each image arriving while its page is on screen alone; the newest pages
+    // off screen stay.
+    for (int page = 0; page < 12; ++page) {
+        setScroll(view, QPoint(0, int(dv->pageTop(page))));
+        QVERIFY(dv->isPageVisible(page));
+        QVERIFY(!dv->isPageVisible(page + 1));
+        dv->storePageImage(page, mebibyte.size(), mebibyte);
+        QVERIFY(dv->pageImages.contains(page));
+        QVERIFY(offScreenBytes() <= dv->pageImageCacheBudget);
+        for (int older = 0; older < page; ++older)
+            QCOMPARE(dv->pageImages.contains(older), older >= page - 4);
+    }
+
+    // The page on screen keeps an image larger than the whole budget, until it leaves the
+    // screen.
+    dv->storePageImage(11, large.size(), large);
+    QVERIFY(dv->pageImages.contains(11));
+    QVERIFY(offScreenBytes() <= dv->pageImageCacheBudget);
+    setScroll(view, QPoint(0, int(dv->pageTop(12))));
+    QVERIFY(!dv->pageImages.contains(11));
+    QVERIFY(dv->pageImages.contains(10));
+    QVERIFY(offScreenBytes() <= dv->pageImageCacheBudget);
+
+    // Such an image for a page off screen is not kept at all, and takes nothing else along.
+    dv->storePageImage(30, large.size(), large);
+    QVERIFY(!dv->pageImages.contains(30));
+    for (int page = 7; page <= 10; ++page)
+        QVERIFY(dv->pageImages.contains(page));
+
+    // Two pages on screen at once both stay, however little room is left.
+    dv->pageImageCacheBudget = 0;
+    const int boundary = int(dv->pageTop(20)) - 150;
+    setScroll(view, QPoint(0, boundary));
+    QVERIFY(dv->isPageVisible(19) && dv->isPageVisible(20));
+    dv->storePageImage(19, large.size(), large);
+    dv->storePageImage(20, large.size(), large);
+    QVERIFY(dv->pageImages.contains(19) && dv->pageImages.contains(20));
+    QCOMPARE(dv->pageImages.size(), 2);
+}
+
+void tst_VellixView::zoomKeepsPlace_data()
+{
+    QTest::addColumn<ZoomMode>("zoomMode");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QSize>("viewport");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("userScroll");
+    QTest::addColumn<QList<double>>("zooms");
+
+    // Without a scroll of its own the view stays at the top of the page it jumped to.
+    QTest::newRow("after a jump, in") << ZoomMode::Custom << 0.5 << QSize(500, 400) << 30 << 0
+                                      << QList<double>{ 0.625 };
+    QTest::newRow("after a jump, in and out") << ZoomMode::Custom << 1.0 << QSize(500, 400) << 30 << 0
+                                              << QList<double>{ 1.25, 1.5625, 1.25, 1.0, 0.8, 0.1 };
+    // The end of the range holds the last page lower than its top at every zoom.
+    QTest::newRow("last page, clamped") << ZoomMode::Custom << 0.25 << QSize(500, 800) << 59 << 0
+                                        << QList<double>{ 0.3125, 0.2, 0.25 };
+    // Scrolled into the page, the point of it under the probe line stays there.
+    QTest::newRow("inside the page") << ZoomMode::Custom << 0.5 << QSize(500, 400) << 30 << 150
+                                     << QList<double>{ 0.625, 2.0, 0.25, 8.0 };
+    QTest::newRow("first page") << ZoomMode::Custom << 1.0 << QSize(500, 400) << 0 << 10
+                                << QList<double>{ 2.0, 0.5 };
+    QTest::newRow("wide, inside the page") << ZoomMode::Custom << 2.0 << QSize(300, 200) << 45 << 900
+                                           << QList<double>{ 2.5, 1.25, 3.0 };
+    // As the viewer zooms from a fitted mode: custom mode first, then the factor.
+    QTest::newRow("from fit to width") << ZoomMode::FitToWidth << 1.0 << QSize(500, 400) << 30 << 100
+                                       << QList<double>{ 1.5, 0.75 };
+}
+
+// The page the navigator names and the place in it survive every zoom, with no
+// move in between.
+void tst_VellixView::zoomKeepsPlace()
+{
+    QFETCH(ZoomMode, zoomMode);
+    QFETCH(double, zoom);
+    QFETCH(QSize, viewport);
+    QFETCH(int, page);
+    QFETCH(int, userScroll);
+    QFETCH(QList<double>, zooms);
+
+    VellixDocument doc;
+    QVERIFY(load(doc, "many-pages"));
+    VellixView view;
+    prepare(view, viewport);
+    QVERIFY(showAndWait(view));
+    view.setPageMode(PageMode::MultiPage);
+    view.setZoomMode(zoomMode);
+    view.setZoomFactor(zoom);
+    view.setDocument(&doc);
+    VellixPageNavigator *navigator = view.pageNavigator();
+    navigator->jump(page, QPointF(), 0);
+    if (userScroll)
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + userScroll);
+    QCOMPARE(navigator->currentPage(), page);
+
+    QScrollBar *vertical = view.verticalScrollBar();
+    QScrollBar *horizontal = view.horizontalScrollBar();
+    const QPointF anchor(0.5 * view.viewport()->width(), 0.4 * view.viewport()->height());
+    // Where the anchor is in the page, as fractions of its size.
+    const auto place = [&] {
+        const QRect rect = d(view)->layout.pageGeometries.value(page).rect;
+        return QPointF((horizontal->value() + anchor.x() - rect.left()) / rect.width(),
+                       (vertical->value() + anchor.y() - rect.top()) / rect.height());
+    };
+    QSignalSpy moves(navigator, &VellixPageNavigator::currentPageChanged);
+    for (double factor : std::as_const(zooms)) {
+        const QPointF before = place();
+        const bool hadRoomAcross = horizontal->value() > 0 && horizontal->value() < horizontal->maximum();
+        view.setZoomMode(ZoomMode::Custom);
+        view.setZoomFactor(factor);
+        QCOMPARE(navigator->currentPage(), page);
+        const QRect rect = d(view)->layout.pageGeometries.value(page).rect;
+        if (userScroll == 0) {
+            QCOMPARE(vertical->value(), qMin(rect.top(), vertical->maximum()));
+            continue;
+        }
+        // At either end of the document the place may lie beyond the scroll range.
+        if (vertical->value() == vertical->minimum() || vertical->value() == vertical->maximum())
+            continue;
+        const QPointF after = place();
+        QVERIFY2(qAbs(after.y() - before.y()) * rect.height() <= 1.0,
+                 qPrintable(QStringLiteral("zoom %1: %2 of the page's height instead of %3")
+                                    .arg(factor).arg(after.y()).arg(before.y())));
+        if (hadRoomAcross && horizontal->value() > 0 && horizontal->value() < horizontal->maximum())
+            QVERIFY(qAbs(after.x() - before.x()) * rect.width() <= 1.0);
+    }
+    QCOMPARE(moves.count(), 0);
 }
 
 QTEST_MAIN(tst_VellixView)

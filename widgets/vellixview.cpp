@@ -168,6 +168,7 @@ void VellixViewPrivate::dropPageImages()
 {
     Q_Q(VellixView);
     pageImages.clear();
+    pageImageLru.clear();
     q->viewport()->update();
 }
 
@@ -175,6 +176,42 @@ void VellixViewPrivate::relayout()
 {
     refreshLayout();
     dropPageImages();
+}
+
+// In multi-page mode a new zoom keeps the current page in view at the same
+// place: the point of it under the probe line stays there, or its top, if the
+// view still shows it as a jump left it. Otherwise the same scroll position
+// would show a page far away.
+void VellixViewPrivate::relayoutKeepingPlace()
+{
+    Q_Q(VellixView);
+    const int page = pageNavigator->currentPage();
+    const auto before = layout.pageGeometries.constFind(page);
+    if (pageMode != VellixView::PageMode::MultiPage || before == layout.pageGeometries.cend()
+            || before->rect.isEmpty()) {
+        relayout();
+        return;
+    }
+    const QRect oldRect = before->rect;
+    const QPointF anchor(0.5 * viewportRect.width(), 0.4 * viewportRect.height());
+    const QPointF point = viewportRect.topLeft() + anchor - oldRect.topLeft();
+    const QPointF fraction(point.x() / oldRect.width(), point.y() / oldRect.height());
+    const bool atJump = jumpedPage == page
+            && viewportRect.top() == qBound(q->verticalScrollBar()->minimum(), oldRect.top(),
+                                            q->verticalScrollBar()->maximum());
+
+    keepingPlace = true;
+    relayout();
+    const auto after = layout.pageGeometries.constFind(page);
+    if (after != layout.pageGeometries.cend() && !after->rect.isEmpty()) {
+        const QRect rect = after->rect;
+        q->horizontalScrollBar()->setValue(nearest(rect.left() + fraction.x() * rect.width() - anchor.x()));
+        q->verticalScrollBar()->setValue(atJump ? rect.top()
+                                                : nearest(rect.top() + fraction.y() * rect.height() - anchor.y()));
+    }
+    keepingPlace = false;
+    syncViewport();
+    probeCurrentPage();
 }
 
 void VellixViewPrivate::onDocumentStatusChanged()
@@ -211,7 +248,9 @@ void VellixViewPrivate::applyViewport(const QRect &rect)
         if (zoomMode != VellixView::ZoomMode::Custom)
             dropPageImages();
     }
-    if (pageMode == VellixView::PageMode::MultiPage)
+    // Pages that left the screen are held to the budget again.
+    evictPageImagesOverBudget();
+    if (pageMode == VellixView::PageMode::MultiPage && !keepingPlace)
         probeCurrentPage();
 }
 
@@ -315,9 +354,35 @@ void VellixViewPrivate::storePageImage(int page, QSize requestedSize, const QIma
         pageImageLru.append(page);
     }
     pageImages.insert(page, PageImage{ image, requestedSize });
+    evictPageImagesOverBudget();
 
     if (isPageVisible(page))
         q->viewport()->update(geometry->rect.translated(-viewportRect.topLeft()));
+}
+
+// At a high zoom a single page image takes hundreds of megabytes: pages off
+// screen go, oldest first, until theirs fit in the budget.
+void VellixViewPrivate::evictPageImagesOverBudget()
+{
+    qint64 offScreenBytes = 0;
+    for (auto it = pageImages.cbegin(); it != pageImages.cend(); ++it) {
+        if (!isPageVisible(it.key()))
+            offScreenBytes += it->image.sizeInBytes();
+    }
+    // An image that alone is over the budget goes first, sparing the others.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; offScreenBytes > pageImageCacheBudget && i < pageImageLru.size();) {
+            const int candidate = pageImageLru.at(i);
+            const qint64 bytes = pageImages.value(candidate).image.sizeInBytes();
+            if (isPageVisible(candidate) || (pass == 0 && bytes <= pageImageCacheBudget)) {
+                ++i;
+                continue;
+            }
+            offScreenBytes -= bytes;
+            pageImages.remove(candidate);
+            pageImageLru.removeAt(i);
+        }
+    }
 }
 
 QTransform VellixViewPrivate::pageToScreenTransform(int page) const
@@ -450,7 +515,7 @@ void VellixView::setZoomMode(ZoomMode mode)
     if (d->zoomMode == mode)
         return;
     d->zoomMode = mode;
-    d->relayout();
+    d->relayoutKeepingPlace();
     emit zoomModeChanged(d->zoomMode);
 }
 
@@ -469,7 +534,7 @@ void VellixView::setZoomFactor(double factor)
     if (d->zoomFactor == factor)
         return;
     d->zoomFactor = factor;
-    d->relayout();
+    d->relayoutKeepingPlace();
     emit zoomFactorChanged(d->zoomFactor);
 }
 
@@ -532,7 +597,9 @@ void VellixView::mouseReleaseEvent(QMouseEvent *event)
     Q_D(VellixView);
     if (!d->document)
         return;
-    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+    // Reading a page's links may end in a new layout; walk the one the click was on.
+    const QMap<int, PageGeometry> geometries = d->layout.pageGeometries;
+    for (auto it = geometries.cbegin(); it != geometries.cend(); ++it) {
         QPointF pagePoint;
         VellixLink link;
         if (!d->hitTest(it.key(), it.value(), event->position(), &pagePoint, &link))
@@ -550,7 +617,8 @@ void VellixView::mouseMoveEvent(QMouseEvent *event)
     Q_D(VellixView);
     if (!d->document)
         return;
-    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+    const QMap<int, PageGeometry> geometries = d->layout.pageGeometries;
+    for (auto it = geometries.cbegin(); it != geometries.cend(); ++it) {
         QPointF pagePoint;
         VellixLink link;
         if (!d->hitTest(it.key(), it.value(), event->position(), &pagePoint, &link))
@@ -574,7 +642,11 @@ void VellixView::paintEvent(QPaintEvent *event)
         return;
     painter.translate(-d->viewportRect.topLeft());
 
-    for (auto it = d->layout.pageGeometries.cbegin(); it != d->layout.pageGeometries.cend(); ++it) {
+    // Asking for images and search hits can make the models announce changes, and
+    // whoever hears of them may reload the document and so lay the view out again:
+    // walk the layout this paint started with. A new layout schedules its own paint.
+    const QMap<int, PageGeometry> geometries = d->layout.pageGeometries;
+    for (auto it = geometries.cbegin(); it != geometries.cend(); ++it) {
         const int page = it.key();
         const QRect &rect = it->rect;
         if (!rect.intersects(d->viewportRect))
@@ -593,6 +665,10 @@ void VellixView::paintEvent(QPaintEvent *event)
             continue;
         const QTransform toScreen = d->pageToScreenTransform(page);
         const QList<VellixLink> hits = model->resultsOnPage(page);
+        // A receiver of the new rows may have taken the model or the document away.
+        model = d->searchModel.data();
+        if (!model || !d->document)
+            continue;
         for (const VellixLink &hit : hits) {
             const QList<QRectF> rects = hit.rectangles();
             for (const QRectF &r : rects)

@@ -60,6 +60,7 @@ public:
     void refreshLayout();
     void dropPageImages();
     void relayout();
+    void relayoutKeepingPlace();
     void onDocumentStatusChanged();
     void adjustScrollBars();
     void syncViewport();
@@ -72,6 +73,7 @@ public:
     bool hitTest(int page, const PageGeometry &geometry, QPointF viewportPosition, QPointF *pagePoint,
                  VellixLink *link);
     void storePageImage(int page, QSize requestedSize, const QImage &image);
+    void evictPageImagesOverBudget();
     QTransform pageToScreenTransform(int page) const;
 
     VellixView *q_ptr;
@@ -90,6 +92,9 @@ public:
     QMargins documentMargins = QMargins(6, 6, 6, 6);
 
     bool suppressPageScroll = false;
+    // While a zoom puts the current page back in place, scrolling does not
+    // move the navigator.
+    bool keepingPlace = false;
     // The page the view last scrolled to for the navigator; the probe leaves
     // the navigator alone while the view still shows that page as it scrolled
     // to it. -1 when none.
@@ -100,6 +105,9 @@ public:
     QHash<int, PageImage> pageImages;
     QList<int> pageImageLru;
     int pageImageCacheLimit = 20;
+    // Bytes of images of pages off screen, at most; pages on screen keep
+    // theirs whatever their size.
+    qint64 pageImageCacheBudget = qint64(256) << 20;
     DocumentLayout layout;
     double screenResolution = 96.0 / 72.0;
 };

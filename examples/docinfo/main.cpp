@@ -30,7 +30,7 @@ static void printDocument(VellixDocument &doc)
     out << "pages: " << doc.pageCount() << '\n';
     for (int page = 0; page < doc.pageCount(); ++page) {
         const QSizeF size = doc.pagePointSize(page);
-        out << "  page " << page << ": " << size.width() << " x " << size.height()
+        out << "  page " << page + 1 << ": " << size.width() << " x " << size.height()
             << " pt, label \"" << doc.pageLabel(page) << "\"\n";
     }
 
@@ -65,6 +65,7 @@ int main(int argc, char *argv[])
     doc.setPassword(parser.value(passwordOption));
 
     const QUrl url(source);
+    bool loaded = false;
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
         QNetworkAccessManager manager;
         QNetworkReply *reply = manager.get(QNetworkRequest(url));
@@ -80,12 +81,15 @@ int main(int argc, char *argv[])
         if (doc.status() == VellixDocument::Status::Loading)
             app.exec();
         printDocument(doc);
+        // Taken before closing, which leaves the document without a status.
+        loaded = doc.status() == VellixDocument::Status::Ready;
         doc.close();
         delete reply;
     } else {
         doc.load(source);
         printDocument(doc);
+        loaded = doc.status() == VellixDocument::Status::Ready;
     }
     out.flush();
-    return doc.status() == VellixDocument::Status::Ready ? 0 : 2;
+    return loaded ? 0 : 2;
 }

@@ -5,7 +5,7 @@
 //
 // Without a file it asks for one. --screenshot writes what the window shows on screen to FILE
 // (PNG) every 250 ms, replacing it atomically, so that a script can wait for the first pages;
-// --quit-after-ms quits after that many milliseconds.
+// --quit-after-ms quits after that many milliseconds. --help needs no display.
 
 #include <vellixdocument.h>
 #include <vellixpagenavigator.h>
@@ -36,6 +36,9 @@
 namespace {
 
 constexpr double ZoomStep = 1.25;
+// Beyond these a page is a speck, or one page image takes gigabytes.
+constexpr double MinZoom = 0.1;
+constexpr double MaxZoom = 10;
 
 class Viewer
 {
@@ -122,14 +125,21 @@ Viewer::Viewer()
 
     QAction *zoomIn = tools->addAction(QStringLiteral("Zoom in"), view, [this] {
         view->setZoomMode(VellixView::ZoomMode::Custom);
-        view->setZoomFactor(view->zoomFactor() * ZoomStep);
+        view->setZoomFactor(qMin(view->zoomFactor() * ZoomStep, MaxZoom));
     });
     zoomIn->setShortcut(QKeySequence::ZoomIn);
     QAction *zoomOut = tools->addAction(QStringLiteral("Zoom out"), view, [this] {
         view->setZoomMode(VellixView::ZoomMode::Custom);
-        view->setZoomFactor(view->zoomFactor() / ZoomStep);
+        view->setZoomFactor(qMax(view->zoomFactor() / ZoomStep, MinZoom));
     });
     zoomOut->setShortcut(QKeySequence::ZoomOut);
+    const auto updateZoomActions = [this, zoomIn, zoomOut] {
+        const bool custom = view->zoomMode() == VellixView::ZoomMode::Custom;
+        zoomIn->setEnabled(!custom || view->zoomFactor() < MaxZoom);
+        zoomOut->setEnabled(!custom || view->zoomFactor() > MinZoom);
+    };
+    QObject::connect(view, &VellixView::zoomFactorChanged, zoomIn, updateZoomActions);
+    QObject::connect(view, &VellixView::zoomModeChanged, zoomIn, updateZoomActions);
 
     tools->addSeparator();
     searchField = new QLineEdit(tools);
@@ -146,6 +156,8 @@ Viewer::Viewer()
     status = new QLabel(&window);
     window.statusBar()->addWidget(status);
     QObject::connect(navigator, &VellixPageNavigator::currentPageChanged, &window, [this] { updateStatus(); });
+    QObject::connect(pageSelector, &VellixPageSelector::currentPageLabelChanged, &window,
+                     [this] { updateStatus(); });
     QObject::connect(&document, &VellixDocument::statusChanged, &window, [this] { updateStatus(); });
     QObject::connect(&searchModel, &VellixSearchModel::countChanged, &window, [this] { updateStatus(); });
 
@@ -204,8 +216,12 @@ void Viewer::updateStatus()
         status->clear();
         return;
     }
-    QString text = QStringLiteral("Page %1 of %2").arg(pageSelector->currentPageLabel())
-                           .arg(document.pageCount());
+    // Numbered from 1; the document's own label beside it where it says something else.
+    const QString number = QString::number(view->pageNavigator()->currentPage() + 1);
+    QString text = QStringLiteral("Page %1 of %2").arg(number).arg(document.pageCount());
+    const QString label = pageSelector->currentPageLabel();
+    if (!label.isEmpty() && label != number)
+        text += QStringLiteral(" (“%1”)").arg(label);
     if (!searchModel.searchString().isEmpty()) {
         const int current = view->currentSearchResultIndex();
         text += current >= 0 ? QStringLiteral(" — hit %1 of %2").arg(current + 1).arg(searchModel.rowCount())
@@ -225,52 +241,81 @@ bool saveScreenshot(QWidget *window, const QString &fileName)
     return !shot.isNull() && file.open(QIODevice::WriteOnly) && shot.save(&file, "PNG") && file.commit();
 }
 
+struct Options
+{
+    Options()
+    {
+        parser.setApplicationDescription(QStringLiteral("Shows PDF documents."));
+        parser.addHelpOption();
+        parser.addOptions({ password, pageMode, zoomMode, zoom, search, screenshot, quit });
+        parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The PDF document to show."));
+    }
+
+    QCommandLineParser parser;
+    const QCommandLineOption password{ QStringLiteral("password"),
+            QStringLiteral("Password of an encrypted document."), QStringLiteral("pw") };
+    const QCommandLineOption pageMode{ QStringLiteral("page-mode"),
+            QStringLiteral("single or multi (default: single)."), QStringLiteral("mode") };
+    const QCommandLineOption zoomMode{ QStringLiteral("zoom-mode"),
+            QStringLiteral("custom, width or view (default: custom)."), QStringLiteral("mode") };
+    const QCommandLineOption zoom{ QStringLiteral("zoom"),
+            QStringLiteral("Zoom factor in custom mode, %1 to %2 (default: 1).").arg(MinZoom).arg(MaxZoom),
+            QStringLiteral("factor") };
+    const QCommandLineOption search{ QStringLiteral("search"),
+            QStringLiteral("Text to search for."), QStringLiteral("text") };
+    const QCommandLineOption screenshot{ QStringLiteral("screenshot"),
+            QStringLiteral("Write what the window shows to a PNG file, every 250 ms."), QStringLiteral("file") };
+    const QCommandLineOption quit{ QStringLiteral("quit-after-ms"),
+            QStringLiteral("Quit after that many milliseconds."), QStringLiteral("ms") };
+};
+
+// The widget application needs a display; help does not. Unknown options may
+// still be the widget application's own (-platform, -style).
+bool asksForHelp(int argc, char *argv[])
+{
+    Options options;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    options.parser.parse(arguments);
+    return options.parser.isSet(QStringLiteral("help")) || options.parser.isSet(QStringLiteral("help-all"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksForHelp(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("pdfviewer"));
+        Options options;
+        options.parser.process(app);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pdfviewer"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows PDF documents."));
-    parser.addHelpOption();
-    const QCommandLineOption passwordOption(QStringLiteral("password"),
-            QStringLiteral("Password of an encrypted document."), QStringLiteral("pw"));
-    const QCommandLineOption pageModeOption(QStringLiteral("page-mode"),
-            QStringLiteral("single or multi (default: single)."), QStringLiteral("mode"));
-    const QCommandLineOption zoomModeOption(QStringLiteral("zoom-mode"),
-            QStringLiteral("custom, width or view (default: custom)."), QStringLiteral("mode"));
-    const QCommandLineOption zoomOption(QStringLiteral("zoom"),
-            QStringLiteral("Zoom factor in custom mode (default: 1)."), QStringLiteral("factor"));
-    const QCommandLineOption searchOption(QStringLiteral("search"),
-            QStringLiteral("Text to search for."), QStringLiteral("text"));
-    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
-            QStringLiteral("Write what the window shows to a PNG file, every 250 ms."), QStringLiteral("file"));
-    const QCommandLineOption quitOption(QStringLiteral("quit-after-ms"),
-            QStringLiteral("Quit after that many milliseconds."), QStringLiteral("ms"));
-    parser.addOptions({ passwordOption, pageModeOption, zoomModeOption, zoomOption, searchOption,
-                        screenshotOption, quitOption });
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The PDF document to show."));
+    Options options;
+    QCommandLineParser &parser = options.parser;
     parser.process(app);
 
     Viewer viewer;
-    const QString pageMode = parser.value(pageModeOption);
+    const QString pageMode = parser.value(options.pageMode);
     if (pageMode == QLatin1String("multi"))
         viewer.setPageMode(VellixView::PageMode::MultiPage);
     else if (!pageMode.isEmpty() && pageMode != QLatin1String("single"))
         parser.showHelp(2);
-    const QString zoomMode = parser.value(zoomModeOption);
+    const QString zoomMode = parser.value(options.zoomMode);
     if (zoomMode == QLatin1String("width"))
         viewer.setZoomMode(VellixView::ZoomMode::FitToWidth);
     else if (zoomMode == QLatin1String("view"))
         viewer.setZoomMode(VellixView::ZoomMode::FitInView);
     else if (!zoomMode.isEmpty() && zoomMode != QLatin1String("custom"))
         parser.showHelp(2);
-    if (parser.isSet(zoomOption)) {
+    if (parser.isSet(options.zoom)) {
         bool ok = false;
-        const double zoom = parser.value(zoomOption).toDouble(&ok);
-        if (!ok || zoom <= 0)
+        const double zoom = parser.value(options.zoom).toDouble(&ok);
+        if (!ok || zoom < MinZoom || zoom > MaxZoom)
             parser.showHelp(2);
         viewer.setZoom(zoom);
     }
@@ -282,20 +327,20 @@ int main(int argc, char *argv[])
         if (fileName.isEmpty())
             return 1;
     }
-    if (!viewer.open(fileName, parser.value(passwordOption)) && parser.isSet(screenshotOption))
+    if (!viewer.open(fileName, parser.value(options.password)) && parser.isSet(options.screenshot))
         return 1;
-    viewer.setSearch(parser.value(searchOption));
+    viewer.setSearch(parser.value(options.search));
     viewer.window.show();
 
     QTimer screenshots;
-    if (parser.isSet(screenshotOption)) {
-        const QString shotFile = parser.value(screenshotOption);
+    if (parser.isSet(options.screenshot)) {
+        const QString shotFile = parser.value(options.screenshot);
         QObject::connect(&screenshots, &QTimer::timeout, &app,
                          [&viewer, shotFile] { saveScreenshot(&viewer.window, shotFile); });
         screenshots.start(250);
     }
-    if (parser.isSet(quitOption))
-        QTimer::singleShot(parser.value(quitOption).toInt(), &app, &QCoreApplication::quit);
+    if (parser.isSet(options.quit))
+        QTimer::singleShot(parser.value(options.quit).toInt(), &app, &QCoreApplication::quit);
 
     return app.exec();
 }

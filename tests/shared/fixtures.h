@@ -2,6 +2,8 @@
 #define FIXTURES_H
 
 #include <QtCore/qfile.h>
+#include <QtCore/qpoint.h>
+#include <QtCore/qrect.h>
 #include <QtCore/qstring.h>
 
 // Generated PDFs, built from the descriptions in tests/fixtures.
@@ -24,5 +26,23 @@ inline QString enginePdfPath(const QString &name)
     const QString path = QStringLiteral(VELLIX_ENGINE_PDFS_DIR "/") + name;
     return QFile::exists(path) ? path : QString();
 }
+
+// The "destinations" fixture: each /XYZ destination is both a link on page 0 and
+// an outline entry, and lands at this point in view space of the page it leads to.
+struct FixtureDestination
+{
+    const char *title;   // the outline entry
+    QRectF linkRect;     // the link on page 0, in view space
+    int page;
+    QPointF location;
+    qreal zoom;
+};
+
+inline const FixtureDestination fixtureDestinations[] = {
+    { "Plain", QRectF(72, 172, 150, 20), 0, QPointF(72, 92), 1.0 },
+    { "Rotated 90", QRectF(72, 212, 150, 20), 1, QPointF(700, 100), 2.0 },
+    { "Offset", QRectF(72, 252, 150, 20), 2, QPointF(50, 92), 1.5 },
+    { "Rotated 270, offset", QRectF(72, 292, 150, 20), 3, QPointF(100, 330), 1.25 },
+};
 
 #endif // FIXTURES_H

@@ -28,6 +28,8 @@ SignalRecorder::SignalRecorder(QObject *target, SignalFilter filter, QObject *pa
         return;
     }
 
+    // The target may already emit on another thread; it sees m_signals through the lock.
+    QMutexLocker locker(&m_mutex);
     // Without Q_OBJECT our own meta-object is QObject's, so the dynamic slots start here.
     const int slotOffset = QObject::staticMetaObject.methodCount();
     const QMetaObject *mo = target->metaObject();
@@ -48,7 +50,13 @@ SignalRecorder::SignalRecorder(QObject *target, SignalFilter filter, QObject *pa
     }
 }
 
-SignalRecorder::~SignalRecorder() = default;
+SignalRecorder::~SignalRecorder()
+{
+    // Records made on another thread become this thread's to destroy only
+    // through the lock.
+    QMutexLocker locker(&m_mutex);
+    m_records.clear();
+}
 
 int SignalRecorder::qt_metacall(QMetaObject::Call call, int id, void **args)
 {
@@ -56,9 +64,13 @@ int SignalRecorder::qt_metacall(QMetaObject::Call call, int id, void **args)
     if (id < 0)
         return id;
     if (call == QMetaObject::InvokeMetaMethod) {
-        if (id < m_signals.size())
+        const int signalCount = [this] {
+            QMutexLocker locker(&m_mutex);
+            return int(m_signals.size());
+        }();
+        if (id < signalCount)
             record(id, args);
-        id -= int(m_signals.size());
+        id -= signalCount;
     }
     return id;
 }
@@ -66,7 +78,10 @@ int SignalRecorder::qt_metacall(QMetaObject::Call call, int id, void **args)
 // Runs in the emitting thread, while the arguments are still alive: copy them now.
 void SignalRecorder::record(int index, void **args)
 {
-    const QMetaMethod &method = m_signals.at(index);
+    const QMetaMethod method = [&] {
+        QMutexLocker locker(&m_mutex);
+        return m_signals.at(index);
+    }();
     Record rec;
     rec.name = method.name();
     rec.args.reserve(method.parameterCount());

@@ -1,0 +1,47 @@
+#ifndef VELLIXTESTHOOKS_P_H
+#define VELLIXTESTHOOKS_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Vellix API.
+//
+
+#include "vellixglobal.h"
+
+#include <QtCore/qlist.h>
+#include <QtCore/qmutex.h>
+
+#include <atomic>
+
+// Events that the tests count but that leave nothing else to observe: the
+// engine starting and stopping, and the search model's work. The library only
+// records; tests read, and reset between cases.
+class VELLIX_CORE_EXPORT VellixTestHooks
+{
+    Q_DISABLE_COPY_MOVE(VellixTestHooks)
+public:
+    VellixTestHooks() = default;
+
+    std::atomic<int> engineStarts { 0 };
+    std::atomic<int> engineStops { 0 };
+    // The search model's timer found every page searched.
+    std::atomic<int> searchesFinished { 0 };
+
+    // A page search that reached the engine; any thread.
+    void pageSearched(int page);
+    // The pages searched so far, in order.
+    QList<int> searchedPages() const;
+    int searchesOfPage(int page) const;
+
+    void reset();
+
+private:
+    mutable QMutex m_mutex;
+    QList<int> m_searchedPages;
+};
+
+VELLIX_CORE_EXPORT VellixTestHooks &vellixTestHooks();
+
+#endif // VELLIXTESTHOOKS_P_H

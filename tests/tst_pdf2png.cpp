@@ -1,0 +1,208 @@
+#include "fixtures.h"
+
+#include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtTest/qtest.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QStringList lines;
+    QString errors;
+};
+
+Run runPdf2png(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELLIX_PDF2PNG), arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QStringList listing(const QDir &dir, const QString &base, const QStringList &numbers, const QString &size)
+{
+    QStringList lines;
+    for (const QString &number : numbers)
+        lines.append(QStringLiteral("%1/%2-%3.png (%4)").arg(dir.path(), base, number, size));
+    return lines;
+}
+
+QStringList numbered(int first, int last, int width)
+{
+    QStringList numbers;
+    for (int n = first; n <= last; ++n)
+        numbers.append(QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')));
+    return numbers;
+}
+
+QByteArray fileData(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The example as a script runs it: its output, its files and its exit codes.
+class tst_Pdf2png : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void output_data();
+    void output();
+    void sameFilesOnAnyNumberOfThreads_data();
+    void sameFilesOnAnyNumberOfThreads();
+    void failedWriteStops();
+    void filesArePrintedAsTheyAreWritten();
+};
+
+void tst_Pdf2png::output_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("error");
+
+    // Numbers padded to the width of the page count, printed in the order asked for; standard
+    // error stays empty when it is not a terminal.
+    QTest::newRow("every page") << "many-pages" << QStringList() << 0 << numbered(1, 60, 2)
+                                << "816x1056" << QString();
+    QTest::newRow("picked pages") << "many-pages" << QStringList({ "--pages", "9-10,3,1" }) << 0
+                                  << QStringList({ "09", "10", "03", "01" }) << "816x1056" << QString();
+    QTest::newRow("a page asked for twice") << "many-pages" << QStringList({ "--pages", "2,1-2" }) << 0
+                                            << QStringList({ "02", "01" }) << "816x1056" << QString();
+    QTest::newRow("one page") << "letter" << QStringList({ "--dpi", "72" }) << 0 << QStringList({ "1" })
+                              << "612x792" << QString();
+    QTest::newRow("image reader") << "labels-roman" << QStringList({ "--imagereader", "--size", "100x100" })
+                                  << 0 << numbered(1, 6, 1) << "77x100" << QString();
+    QTest::newRow("password") << "encrypted" << QStringList({ "--password", "secret" }) << 0
+                              << QStringList({ "1" }) << "816x1056" << QString();
+    QTest::newRow("no password") << "encrypted" << QStringList() << 2 << QStringList() << QString()
+                                 << "a password is required";
+    QTest::newRow("wrong password") << "encrypted" << QStringList({ "--password", "guess" }) << 2
+                                    << QStringList() << QString() << "the password is not correct";
+    QTest::newRow("bad page list") << "letter" << QStringList({ "--pages", "2" }) << 1 << QStringList()
+                                   << QString() << "the document has 1 pages";
+}
+
+void tst_Pdf2png::output()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, size);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Run run = runPdf2png(QStringList(options) << QStringLiteral("-o") << dir.path() << fixturePath(fixture));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.lines, listing(QDir(dir.path()), fixture, numbers, size));
+    if (error.isEmpty())
+        QCOMPARE(run.errors, QString());
+    else
+        QVERIFY2(run.errors.contains(error), qPrintable(run.errors));
+    // Every file printed is there, and nothing else.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), numbers.size());
+}
+
+void tst_Pdf2png::sameFilesOnAnyNumberOfThreads_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("options");
+
+    QTest::newRow("dense pages") << "text-and-vector" << QStringList({ "--dpi", "100" });
+    QTest::newRow("many pages") << "many-pages" << QStringList({ "--dpi", "40" });
+    QTest::newRow("transparent") << "shapes" << QStringList({ "--transparent" });
+    QTest::newRow("image reader") << "mixed-sizes" << QStringList({ "--imagereader" });
+}
+
+// One encoding thread writes what many write, byte for byte.
+void tst_Pdf2png::sameFilesOnAnyNumberOfThreads()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, options);
+
+    QTemporaryDir one;
+    QTemporaryDir many;
+    QVERIFY(one.isValid() && many.isValid());
+    const Run serial = runPdf2png(QStringList(options) << QStringLiteral("--threads") << QStringLiteral("1")
+                                  << QStringLiteral("-o") << one.path() << fixturePath(fixture));
+    const Run parallel = runPdf2png(QStringList(options) << QStringLiteral("--threads") << QStringLiteral("8")
+                                    << QStringLiteral("-o") << many.path() << fixturePath(fixture));
+    QCOMPARE(serial.exitCode, 0);
+    QCOMPARE(parallel.exitCode, 0);
+    QVERIFY(!serial.lines.isEmpty());
+    QCOMPARE(QStringList(parallel.lines).replaceInStrings(many.path(), one.path()), serial.lines);
+
+    const QStringList files = QDir(one.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), serial.lines.size());
+    for (const QString &file : files) {
+        const QByteArray expected = fileData(one.filePath(file));
+        QVERIFY(expected.startsWith("\x89PNG"));
+        QVERIFY2(fileData(many.filePath(file)) == expected, qPrintable(file));
+    }
+}
+
+// A file that cannot be written ends the run with an error naming it; the files before it are
+// there and printed in order.
+void tst_Pdf2png::failedWriteStops()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A folder where the file should go: refused even to root.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("many-pages-05.png")));
+    const Run run = runPdf2png({ QStringLiteral("-o"), dir.path(), fixturePath(QStringLiteral("many-pages")) });
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.errors.contains(QStringLiteral("cannot write %1/many-pages-05.png").arg(dir.path())),
+             qPrintable(run.errors));
+    QVERIFY(run.lines.size() >= 4);
+    QCOMPARE(run.lines.mid(0, 4), listing(QDir(dir.path()), QStringLiteral("many-pages"), numbered(1, 4, 2),
+                                          QStringLiteral("816x1056")));
+    // Pages already on their way may follow, in order, but not the failed one.
+    QStringList sorted = run.lines;
+    sorted.sort();
+    QCOMPARE(run.lines, sorted);
+    for (const QString &line : run.lines)
+        QVERIFY2(!line.contains(QStringLiteral("-05.png")), qPrintable(line));
+    QVERIFY(run.lines.size() < 60);
+}
+
+// A script reading the list sees each file once it is there, not at the end.
+void tst_Pdf2png::filesArePrintedAsTheyAreWritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess process;
+    process.start(QStringLiteral(VELLIX_PDF2PNG),
+                  { QStringLiteral("--threads"), QStringLiteral("1"), QStringLiteral("--dpi"), QStringLiteral("150"),
+                    QStringLiteral("-o"), dir.path(), fixturePath(QStringLiteral("many-pages")) });
+    QVERIFY(process.waitForStarted());
+    while (!process.canReadLine() && process.state() == QProcess::Running)
+        process.waitForReadyRead(50);
+    const QString first = QString::fromLocal8Bit(process.readLine()).trimmed();
+    // Sixty pages take one encoding thread seconds; the first one is printed long before the
+    // last is written.
+    const qsizetype written = QDir(dir.path()).entryList(QDir::Files).size();
+    QVERIFY2(written < 30, qPrintable(QString::number(written)));
+    QCOMPARE(first, QStringLiteral("%1/many-pages-01.png (1275x1650)").arg(dir.path()));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("many-pages-01.png"))));
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Pdf2png)
+#include "tst_pdf2png.moc"
