@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The Vellix developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Settings shared by the project's own libraries and plug-in.
 
 # Qt's stricter rules: no implicit conversions between QString and 8-bit

@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The Vellix developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Shared by the project's commands: install what is missing, configure, build.
 # Sourced, not run.
 
