@@ -4,6 +4,8 @@
 #ifndef VELLIXGLOBAL_H
 #define VELLIXGLOBAL_H
 
+#include "vellixversion.h"
+
 #include <QtCore/qglobal.h>
 
 #if defined(VELLIX_BUILD_CORE_LIB)
