@@ -83,3 +83,13 @@ function(vellix_add_public_headers target)
     )
     install(FILES ${install_files} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/Vellix")
 endfunction()
+
+# vellix_install_pkgconfig(NAME): configures NAME.pc.in of the current folder and installs it
+# into ${CMAKE_INSTALL_LIBDIR}/pkgconfig. Its prefix is relative to the file's own folder.
+function(vellix_install_pkgconfig name)
+    file(RELATIVE_PATH VELLIX_PKGCONFIG_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+    string(REGEX REPLACE "/$" "" VELLIX_PKGCONFIG_TO_PREFIX "${VELLIX_PKGCONFIG_TO_PREFIX}")
+    configure_file("${name}.pc.in" "${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc"
+            DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endfunction()
