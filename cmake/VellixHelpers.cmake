@@ -24,7 +24,8 @@ endfunction()
 # (everything in ${CMAKE_INSTALL_INCLUDEDIR}/Vellix). A header given by an absolute path is
 # generated into that folder already. Fails when the table and the headers disagree on which
 # classes there are, so that a new class cannot go without its class-name header. The global
-# properties VELLIX_PUBLIC_HEADERS and VELLIX_PUBLIC_CLASSES collect every module's.
+# properties VELLIX_PUBLIC_HEADERS (names), VELLIX_PUBLIC_HEADER_FILES (paths) and
+# VELLIX_PUBLIC_CLASSES collect every module's.
 function(vellix_add_public_headers target)
     set(incdir "${PROJECT_BINARY_DIR}/include/Vellix")
     set(spdx "// Copyright (C) 2026 The Vellix developers\n// SPDX-License-Identifier: BSD-3-Clause\n")
@@ -46,6 +47,7 @@ function(vellix_add_public_headers target)
             list(APPEND headers "${header}")
             list(APPEND install_files "${header}")
             set_property(GLOBAL APPEND PROPERTY VELLIX_PUBLIC_HEADERS "${name}")
+            set_property(GLOBAL APPEND PROPERTY VELLIX_PUBLIC_HEADER_FILES "${header}")
             continue()
         endif()
         if(NOT header)

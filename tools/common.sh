@@ -12,6 +12,7 @@ VELLIX_PACKAGES=(
     libreoffice-core-nogui qpdf fonts-dejavu-core
     xvfb xauth
     libbenchmark-dev
+    doxygen
 )
 
 vellix_install_packages() {
