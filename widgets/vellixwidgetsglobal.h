@@ -4,6 +4,8 @@
 #ifndef VELLIXWIDGETSGLOBAL_H
 #define VELLIXWIDGETSGLOBAL_H
 
+#include "vellixversion.h"
+
 #include <QtCore/qglobal.h>
 
 #if defined(VELLIX_BUILD_WIDGETS_LIB)

@@ -6,7 +6,7 @@
 # find_package(Vellix) (again after moving the prefix elsewhere), one through pkg-config, and a
 # plain Qt program that reads pages through the installed image-format plug-in.
 # CTest runs it with these variables set (tests/CMakeLists.txt):
-#   VELLIX_BUILD_DIR, VELLIX_FIXTURE, VELLIX_FIXTURE_TEXT, VELLIX_INCLUDE_FORMS_DIR,
+#   VELLIX_BUILD_DIR, VELLIX_CMAKE, VELLIX_FIXTURE, VELLIX_FIXTURE_TEXT, VELLIX_INCLUDE_FORMS_DIR,
 #   VELLIX_LIBDIR, VELLIX_PLUGINDIR (both relative to the prefix), CXX, VELLIX_GENERATOR,
 #   VELLIX_MAKE_PROGRAM, VELLIX_BUILD_TYPE, VELLIX_CXXFLAGS, VELLIX_LDFLAGS (the sanitizers
 #   the build uses: a consumer of instrumented libraries must be instrumented too)
@@ -20,7 +20,7 @@ trap 'rm -rf "$tmp"' EXIT
 step() { echo "== $*"; }
 
 step "install into $tmp/prefix"
-cmake --install "$VELLIX_BUILD_DIR" --prefix "$tmp/prefix" >"$tmp/install.log" \
+"$VELLIX_CMAKE" --install "$VELLIX_BUILD_DIR" --prefix "$tmp/prefix" >"$tmp/install.log" \
     || { cat "$tmp/install.log"; exit 1; }
 
 forms=$(find "$VELLIX_INCLUDE_FORMS_DIR" -name 'form*.cpp' | sort | tr '\n' ';')
@@ -29,12 +29,12 @@ forms=$(find "$VELLIX_INCLUDE_FORMS_DIR" -name 'form*.cpp' | sort | tr '\n' ';')
 # cmake_consumer PREFIX BUILD: configure with only the prefix path, build, run.
 cmake_consumer() {
     local prefix=$1 build=$2
-    cmake -S "$here" -B "$build" -G "$VELLIX_GENERATOR" -DCMAKE_MAKE_PROGRAM="$VELLIX_MAKE_PROGRAM" \
+    "$VELLIX_CMAKE" -S "$here" -B "$build" -G "$VELLIX_GENERATOR" -DCMAKE_MAKE_PROGRAM="$VELLIX_MAKE_PROGRAM" \
         -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE="$VELLIX_BUILD_TYPE" \
         -DCMAKE_CXX_FLAGS="$VELLIX_CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$VELLIX_LDFLAGS" \
         -DCMAKE_PREFIX_PATH="$prefix" -DVELLIX_INCLUDE_FORM_SOURCES="$forms" >"$build.log" 2>&1 \
         || { cat "$build.log"; return 1; }
-    cmake --build "$build" >>"$build.log" 2>&1 || { cat "$build.log"; return 1; }
+    "$VELLIX_CMAKE" --build "$build" >>"$build.log" 2>&1 || { cat "$build.log"; return 1; }
     "$build/consumer" "$VELLIX_FIXTURE" "$VELLIX_FIXTURE_TEXT"
 }
 
