@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // pdf2png's pipeline against rendering alone: 60 pages at 150 dpi, once through
 // VellixDocument::render only, once rendered, drawn on paper, encoded and written as PNG
 // files the way pdf2png does it. With enough cores the second stays close to the first for

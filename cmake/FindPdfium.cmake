@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The Vellix developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Finds the PDFium engine library.
 #
 # By default this is libpdfiumlo.so from Debian's libreoffice-core-nogui, which

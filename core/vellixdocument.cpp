@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #include "vellixdocument.h"
 #include "vellixdocument_p.h"
 #include "vellixdocumentloader_p.h"

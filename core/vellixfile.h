@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #ifndef VELLIXFILE_H
 #define VELLIXFILE_H
 
@@ -5,16 +8,29 @@
 
 #include <QtCore/qfile.h>
 
-// A file on the file of a loaded document that also carries the document, so
-// that readers which recognise it can use the loaded document instead of
-// parsing the file again. It neither owns nor watches the document.
+/*!
+    \class VellixFile
+    \brief A QFile on a loaded document's file that also carries the document.
+
+    Readers that know it, such as the image-format plug-in given it as QImageReader's device, use
+    the loaded document instead of parsing the file again. It neither owns nor watches the document:
+    the document must outlive it.
+*/
 class VELLIX_CORE_EXPORT VellixFile : public QFile
 {
     Q_OBJECT
 
 public:
+    /*!
+        Constructs an unopened file named after \a document's file name (see
+        VellixDocument::fileName()); with a null \a document, or one not loaded from a file, the
+        name is empty.
+    */
     explicit VellixFile(VellixDocument *document);
 
+    /*!
+        Returns the document given to the constructor.
+    */
     VellixDocument *document() const { return m_document; }
 
 private:

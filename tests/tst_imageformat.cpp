@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #include "fixtures.h"
 #include "pixels.h"
 #include "vellixiohandler_p.h"

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Every public operation on every damaged or odd PDF ends normally, on every
 // road into the document, and the roads agree with each other.
 

@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The Vellix developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Shared by the project's commands: install what is missing, configure, build.
 # Sourced, not run.
 
@@ -13,6 +16,7 @@ VELLIX_PACKAGES=(
     libreoffice-core-nogui qpdf fonts-dejavu-core
     xvfb xauth
     libbenchmark-dev
+    doxygen
 )
 
 vellix_install_packages() {

@@ -1,5 +1,10 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #ifndef VELLIXWIDGETSGLOBAL_H
 #define VELLIXWIDGETSGLOBAL_H
+
+#include "vellixversion.h"
 
 #include <QtCore/qglobal.h>
 

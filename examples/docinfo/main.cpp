@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Prints what Vellix reads from a PDF: status, error, pages with their sizes
 // and labels, and the document information.
 //

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Renders pages of a PDF to PNG files.
 //
 //   pdf2png [--pages 1,3-5] [--dpi 150 | --size 800x600] [--password PW] [--transparent]

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // A small PDF viewer on VellixView and VellixPageSelector.
 //
 //   pdfviewer [--password PW] [--page-mode single|multi] [--zoom-mode custom|width|view]

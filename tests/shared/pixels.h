@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #ifndef PIXELS_H
 #define PIXELS_H
 
