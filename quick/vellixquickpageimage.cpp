@@ -191,6 +191,9 @@ void VellixQuickPageImage::load()
     const QSize requestSize(toPixels(d->sourcesize.width()), toPixels(d->sourcesize.height()));
     d->devicePixelRatio = requestSize.width() > 0 || requestSize.height() > 0 ? dpr : 1.0;
 
+    // A request still running for another frame must not finish this one: its
+    // answer would end the new load as Ready before the page is there.
+    d->pix.clear(this);
     d->pix.loadImageFromDevice(qmlEngine(this), carrier, url, d->sourceClipRect.toRect(),
                                requestSize, QQuickImageProviderOptions(),
                                d->currentFrame, d->frameCount);
