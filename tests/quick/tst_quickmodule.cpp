@@ -42,7 +42,8 @@ void tst_QuickModule::versionVisibility_data()
     const QByteArray pageImage = "PdfPageImage {}";
     const QByteArray link = "QtObject { property pdfLink link }";
     // Added in 5.15, like the document.
-    const QByteArray olderTypes[] = { "PdfLinkModel {}", "PdfPageNavigator {}", "PdfSearchModel {}" };
+    const QByteArray olderTypes[] = { "PdfLinkModel {}", "PdfPageNavigator {}", "PdfSearchModel {}",
+                                      "PdfSelection {}" };
     const QByteArray bookmarks = "PdfBookmarkModel {}";
 
     struct Row { const char *version; bool documentVisible; bool newTypesVisible; };
