@@ -6,13 +6,16 @@
 #include <vellixlinkmodel.h>
 #include <vellixpagenavigator.h>
 #include <vellixsearchmodel.h>
+#include <vellixselection.h>
 
 #include <QtCore/qmetatype.h>
 
 // The generated registration of Qt 6.4 does not register the core's pointer
-// types, which QML properties and queued signals of the models need.
+// types, which QML properties and queued signals of the models need, nor the
+// selection that the document's text methods return to QML.
 static void registerCorePointerTypes()
 {
+    qRegisterMetaType<VellixSelection>();
     qRegisterMetaType<VellixBookmarkModel *>();
     qRegisterMetaType<VellixDocument *>();
     qRegisterMetaType<VellixLinkModel *>();

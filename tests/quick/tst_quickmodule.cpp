@@ -44,6 +44,10 @@ void tst_QuickModule::versionVisibility_data()
     const QByteArray document = "PdfDocument {}";
     const QByteArray pageImage = "PdfPageImage {}";
     const QByteArray link = "QtObject { property pdfLink link }";
+    // Added in 5.15, like the document.
+    const QByteArray olderTypes[] = { "PdfLinkModel {}", "PdfPageNavigator {}", "PdfSearchModel {}",
+                                      "PdfSelection {}" };
+    const QByteArray bookmarks = "PdfBookmarkModel {}";
 
     struct Row { const char *version; bool documentVisible; bool newTypesVisible; };
     const Row rows[] = {
@@ -58,6 +62,12 @@ void tst_QuickModule::versionVisibility_data()
         QTest::addRow("%s PdfDocument", v.constData()) << QByteArray(row.version) << document << row.documentVisible;
         QTest::addRow("%s PdfPageImage", v.constData()) << QByteArray(row.version) << pageImage << row.newTypesVisible;
         QTest::addRow("%s pdfLink", v.constData()) << QByteArray(row.version) << link << row.newTypesVisible;
+        QTest::addRow("%s PdfBookmarkModel", v.constData()) << QByteArray(row.version) << bookmarks
+                                                            << row.newTypesVisible;
+        for (const QByteArray &type : olderTypes) {
+            QTest::addRow("%s %s", v.constData(), type.left(type.indexOf(' ')).constData())
+                    << QByteArray(row.version) << type << row.documentVisible;
+        }
     }
     // Major version 5 knows only the types added in 5.x.
     QTest::addRow("5.0 PdfDocument") << QByteArray("5.0") << document << false;

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: BSD-3-Clause
+#ifndef VELLIXQUICKSEARCHMODEL_P_H
+#define VELLIXQUICKSEARCHMODEL_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Vellix API. It is used by the QML types library
+// and its tests.
+//
+
+#include "vellixquickglobal_p.h"
+#include "vellixquickdocument_p.h"
+
+#include <vellixlink.h>
+#include <vellixsearchmodel.h>
+
+#include <QtCore/qlist.h>
+#include <QtCore/qpointer.h>
+#include <QtCore/qrect.h>
+#include <QtGui/qpolygon.h>
+#include <QtQml/qqml.h>
+
+class VELLIX_QUICK_EXPORT VellixQuickSearchModel : public VellixSearchModel
+{
+    Q_OBJECT
+    // Notified by the core model's documentChanged().
+    Q_PROPERTY(VellixQuickDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(int currentPage READ currentPage WRITE setCurrentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(int currentResult READ currentResult WRITE setCurrentResult NOTIFY currentResultChanged)
+    Q_PROPERTY(VellixLink currentResultLink READ currentResultLink NOTIFY currentResultLinkChanged)
+    Q_PROPERTY(QList<QPolygonF> currentPageBoundingPolygons READ currentPageBoundingPolygons
+               NOTIFY currentPageBoundingPolygonsChanged)
+    Q_PROPERTY(QList<QPolygonF> currentResultBoundingPolygons READ currentResultBoundingPolygons
+               NOTIFY currentResultBoundingPolygonsChanged)
+    Q_PROPERTY(QRectF currentResultBoundingRect READ currentResultBoundingRect
+               NOTIFY currentResultBoundingRectChanged)
+    QML_NAMED_ELEMENT(PdfSearchModel)
+    QML_ADDED_IN_VERSION(5, 15)
+
+public:
+    explicit VellixQuickSearchModel(QObject *parent = nullptr);
+    ~VellixQuickSearchModel() override;
+
+    VellixQuickDocument *document() const;
+    // Null, or the document's destruction, stops the search and empties the model.
+    void setDocument(VellixQuickDocument *document);
+
+    int currentPage() const { return m_currentPage; }
+    // Wraps around: past the last page is the first, before the first the last.
+    void setCurrentPage(int page);
+    int currentResult() const { return m_currentResult; }
+    // Wraps around like the page; the current page follows the result.
+    void setCurrentResult(int index);
+
+    VellixLink currentResultLink() const;
+    QList<QPolygonF> currentPageBoundingPolygons() const;
+    QList<QPolygonF> currentResultBoundingPolygons() const;
+    QRectF currentResultBoundingRect() const;
+
+    // One polygon per rectangle of each result on the page, in page points.
+    Q_INVOKABLE QList<QPolygonF> boundingPolygonsOnPage(int page);
+
+Q_SIGNALS:
+    void currentPageChanged();
+    void currentResultChanged();
+    void currentResultLinkChanged();
+    void currentPageBoundingPolygonsChanged();
+    void currentResultBoundingPolygonsChanged();
+    void currentResultBoundingRectChanged();
+
+public Q_SLOTS:
+    void onResultsChanged();
+
+private:
+    void resultsArrived();
+    void scheduleResultsNotification();
+    void documentDestroyed();
+
+    QPointer<VellixQuickDocument> m_document;
+    QMetaObject::Connection m_destroyedConnection;
+    int m_currentPage = 0;
+    int m_currentResult = 0;
+    bool m_resultsNotificationPending = false;
+};
+
+#endif // VELLIXQUICKSEARCHMODEL_P_H
