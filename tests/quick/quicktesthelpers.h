@@ -9,6 +9,10 @@
 #include <QtCore/qurl.h>
 #include <QtQml/qqmlcomponent.h>
 #include <QtQml/qqmlengine.h>
+#include <QtQml/qqmlexpression.h>
+#include <QtQml/qqmlcontext.h>
+#include <QtCore/qdebug.h>
+#include <QtCore/qvariant.h>
 
 #include <memory>
 
@@ -18,6 +22,16 @@ inline void prepareQuickTest(QQmlEngine &engine)
 {
     QCoreApplication::addLibraryPath(QStringLiteral(VELLIX_PLUGIN_DIR));
     engine.addImportPath(QStringLiteral(VELLIX_QML_IMPORT_DIR));
+}
+
+// Evaluates a QML expression in the scope of an object; errors become warnings.
+inline QVariant evaluate(QObject *scope, const QString &expression)
+{
+    QQmlExpression expr(qmlContext(scope), scope, expression);
+    const QVariant result = expr.evaluate();
+    if (expr.hasError())
+        qWarning() << expr.error();
+    return result;
 }
 
 // The URL that QML created by createQml() is resolved against.

@@ -46,15 +46,6 @@ Item {
 }
 )";
 
-QVariant evaluate(QObject *scope, const QString &expression)
-{
-    QQmlExpression expr(qmlContext(scope), scope, expression);
-    const QVariant result = expr.evaluate();
-    if (expr.hasError())
-        qWarning() << expr.error();
-    return result;
-}
-
 } // namespace
 
 // PdfLinkModel, PdfBookmarkModel and PdfPageNavigator as QML sees them.

@@ -54,15 +54,6 @@ QStringList currentSignalsOf(const SignalRecorder &recorder)
     return names;
 }
 
-QVariant evaluate(QObject *scope, const QString &expression)
-{
-    QQmlExpression expr(qmlContext(scope), scope, expression);
-    const QVariant result = expr.evaluate();
-    if (expr.hasError())
-        qWarning() << expr.error();
-    return result;
-}
-
 const QStringList pageSignals = { QStringLiteral("currentPageChanged"),
                                   QStringLiteral("currentPageBoundingPolygonsChanged"),
                                   QStringLiteral("currentResultBoundingPolygonsChanged"),

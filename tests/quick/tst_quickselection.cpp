@@ -48,15 +48,6 @@ Item {
 }
 )";
 
-QVariant evaluate(QObject *scope, const QString &expression)
-{
-    QQmlExpression expr(qmlContext(scope), scope, expression);
-    const QVariant result = expr.evaluate();
-    if (expr.hasError())
-        qWarning() << expr.error();
-    return result;
-}
-
 QStringList namesOf(const SignalRecorder &recorder)
 {
     QStringList names;
