@@ -52,7 +52,8 @@ VellixDocument *VellixQuickSelection::coreDocument() const
 
 bool VellixQuickSelection::scaleUsable() const
 {
-    return !isZeroScale(m_renderScale);
+    // A view that does not know its page size yet may compute NaN or infinity.
+    return qIsFinite(m_renderScale) && !isZeroScale(m_renderScale);
 }
 
 void VellixQuickSelection::setDocument(VellixQuickDocument *document)

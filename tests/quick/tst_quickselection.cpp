@@ -304,6 +304,16 @@ void tst_QuickSelection::zeroRenderScale()
     QCOMPARE(m_sel->text(), QStringLiteral("beta gamma "));
     evaluate(m_root.get(), QStringLiteral("sel.renderScale = 0"));
     QCOMPARE(m_sel->text(), QString());
+
+    // What a view computes from a page size of 0: nothing is selected, and no
+    // point is divided by it.
+    for (const char *scale : { "NaN", "Infinity", "-Infinity" }) {
+        evaluate(m_root.get(), QStringLiteral("sel.renderScale = 2"));
+        evaluate(m_root.get(), QStringLiteral("sel.renderScale = ") + QLatin1String(scale));
+        m_sel->setProperty("to", itemPoint(21, 1, 1));
+        QVERIFY2(m_sel->text().isEmpty(), scale);
+        QCOMPARE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImCursorPosition, from).toInt(), -1);
+    }
 }
 
 void tst_QuickSelection::selectAll()
