@@ -19,7 +19,12 @@ struct RetiredCarriers
 
     ~RetiredCarriers()
     {
-        const QSet<VellixQuickCarrierFile *> left = std::exchange(carriers, {});
+        // A reader thread may still be retiring or deleting a carrier at exit.
+        QSet<VellixQuickCarrierFile *> left;
+        {
+            QMutexLocker locker(&mutex);
+            left = std::exchange(carriers, {});
+        }
         for (VellixQuickCarrierFile *carrier : left)
             delete carrier;
     }
