@@ -106,12 +106,34 @@ bool VellixPageNavigator::forwardAvailable() const
     return d->historyCursor < d->history.size() - 1;
 }
 
+// Views bind to the current place and to back/forward, so what the reset changes is reported;
+// it is no jump, so jumped() stays silent.
 void VellixPageNavigator::clear()
 {
     Q_D(VellixPageNavigator);
+    const bool hadPlaces = d->cursorValid();
+    const int oldPage = currentPage();
+    const QPointF oldLocation = currentLocation();
+    const qreal oldZoom = currentZoom();
+    const bool oldBack = backAvailable();
+    const bool oldForward = forwardAvailable();
+
     d->history.clear();
     d->historyCursor = 0;
     d->history.append(VellixPageNavigatorPrivate::Entry(new VellixLinkPrivate(0, QPointF(), 1)));
+    if (!hadPlaces)
+        return; // constructing
+
+    if (!qFuzzyCompare(oldZoom, currentZoom()))
+        emit currentZoomChanged(currentZoom());
+    if (oldPage != currentPage())
+        emit currentPageChanged(currentPage());
+    if (oldLocation != currentLocation())
+        emit currentLocationChanged(currentLocation());
+    if (oldBack != backAvailable())
+        emit backAvailableChanged(backAvailable());
+    if (oldForward != forwardAvailable())
+        emit forwardAvailableChanged(forwardAvailable());
 }
 
 void VellixPageNavigator::jump(VellixLink destination)

@@ -91,8 +91,8 @@ public:
 
 public Q_SLOTS:
     /*!
-        Forgets every place and starts again at page 0, location (0, 0), zoom 1, without emitting
-        any signal.
+        Forgets every place and starts again at page 0, location (0, 0), zoom 1. Emits the change
+        signals of what this changes, but not jumped().
     */
     void clear();
     /*!

@@ -378,8 +378,15 @@ void tst_VellixPageNavigator::steps_data()
             << QStringLiteral("2,0,0,0 [3,0,0,0]");
 
     // clear()
-    QTest::newRow("clear is silent")
-            << L{"jump:1,5,5,2", "jump:2,0,0,3", "back"} << L{"clear"} << L()
+    QTest::newRow("clear reports what changed")
+            << L{"jump:1,5,5,2", "jump:2,0,0,3", "back"} << L{"clear"}
+            << L{"currentZoomChanged(1)", "currentPageChanged(0)", "currentLocationChanged(0,0)",
+                 "backAvailableChanged(false)", "forwardAvailableChanged(false)"}
+            << QStringLiteral("[0,0,0,1]");
+    QTest::newRow("clear on the first place is silent")
+            << L() << L{"clear"} << L() << QStringLiteral("[0,0,0,1]");
+    QTest::newRow("clear after a jump to page 0")
+            << L{"jump:0,0,0,0"} << L{"clear"} << L{"backAvailableChanged(false)"}
             << QStringLiteral("[0,0,0,1]");
     QTest::newRow("jump after clear")
             << L{"jump:3,0,0,2", "clear"} << L{"jump:1,0,0"}
@@ -474,8 +481,9 @@ void tst_VellixPageNavigator::reentrant_data()
             << QStringLiteral("0,0,0,1 3,0,0,1 [5,0,0,1]");
     QTest::newRow("clear from a jump's page signal")
             << L{"jump:1,0,0,1"} << L{"currentPageChanged(3)>clear"} << L{"jump:3,4,4,1"}
-            << L{"currentPageChanged(3)", "currentLocationChanged(0,0)",
-                 "backAvailableChanged(false)", "jumped(0,0,0,1)"}
+            << L{"currentPageChanged(3)",
+                 "currentPageChanged(0)", "currentLocationChanged(0,0)", "backAvailableChanged(false)",
+                 "currentLocationChanged(0,0)", "backAvailableChanged(false)", "jumped(0,0,0,1)"}
             << QStringLiteral("[0,0,0,1]");
 }
 
