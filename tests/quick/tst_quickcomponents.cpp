@@ -20,6 +20,8 @@
 #include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
+#include <utility>
+
 namespace {
 
 // The Controls style this process runs with; CTest runs the test once per style.
@@ -205,8 +207,10 @@ void tst_QuickComponents::cleanupTestCase()
 void tst_QuickComponents::cleanup()
 {
     // The delegate never follows a link itself; the viewers decide.
-    QCOMPARE(m_urls.urls, QList<QUrl>());
-    m_urls.urls.clear();
+    const QList<QUrl> opened = std::exchange(m_urls.urls, {});
+    // Nothing the engines and windows left for later outlives the test function.
+    QTest::qWait(0);
+    QCOMPARE(opened, QList<QUrl>());
 }
 
 std::unique_ptr<QQuickWindow> tst_QuickComponents::showInWindow(QQmlEngine &engine,
@@ -479,22 +483,27 @@ void tst_QuickComponents::requiredProperties()
 {
     QFETCH(QString, missing);
 
+    const QList<QPair<QString, QString>> bindings = {
+        { QStringLiteral("link"), QStringLiteral("null") },
+        { QStringLiteral("rectangle"), QStringLiteral("Qt.rect(0, 0, 10, 10)") },
+        { QStringLiteral("url"), QStringLiteral("\"mailto:someone@example.com\"") },
+        { QStringLiteral("page"), QStringLiteral("0") },
+        { QStringLiteral("location"), QStringLiteral("Qt.point(1, 2)") },
+        { QStringLiteral("zoom"), QStringLiteral("1") },
+    };
+    QString qml = QStringLiteral("import QtQuick\nimport Vellix.Quick\nItem {\n    PdfLinkDelegate {\n");
+    for (const auto &[name, value] : bindings) {
+        if (name != missing)
+            qml += QStringLiteral("        %1: %2\n").arg(name, value);
+    }
+    qml += QStringLiteral("    }\n}\n");
+
     QQmlEngine engine;
     prepareQuickTest(engine);
     QQmlComponent component(&engine);
-    component.setData("import Vellix.Quick\nPdfLinkDelegate {}\n", fixtureBaseUrl());
-    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-    QVariantMap properties {
-        { QStringLiteral("link"), QVariant() },
-        { QStringLiteral("rectangle"), QRectF(0, 0, 10, 10) },
-        { QStringLiteral("url"), QUrl() },
-        { QStringLiteral("page"), 0 },
-        { QStringLiteral("location"), QPointF() },
-        { QStringLiteral("zoom"), 1.0 },
-    };
-    properties.remove(missing);
-    std::unique_ptr<QObject> delegate(component.createWithInitialProperties(properties));
-    QVERIFY(!delegate);
+    component.setData(qml.toUtf8(), fixtureBaseUrl());
+    std::unique_ptr<QObject> object(component.isReady() ? component.create() : nullptr);
+    QVERIFY(!object);
     const QList<QQmlError> errors = component.errors();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.constFirst().description(),
