@@ -23,6 +23,7 @@
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/private/qquickwindow_p.h>
+#include <QtQuick/private/qquickpixmapcache_p.h>
 #include <QtTest/qtest.h>
 
 #include <cmath>
@@ -76,6 +77,7 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -142,6 +144,12 @@ void tst_QuickPageView::initTestCase()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+void tst_QuickPageView::cleanupTestCase()
+{
+    // Unregisters it; a device left registered at exit is reported as a leak.
+    delete std::exchange(m_touch, nullptr);
+}
+
 void tst_QuickPageView::init()
 {
     for (const char *scheme : urlSchemes)
@@ -157,10 +165,20 @@ void tst_QuickPageView::init()
 
 void tst_QuickPageView::cleanup()
 {
-    // A document must not go away while the pixmap reader still reads one of its pages.
-    if (m_image)
-        QTRY_VERIFY(m_image->status() != QQuickImageBase::Loading);
+    // A document must not go away while the pixmap reader still reads one of its pages, and
+    // a read that the view gave up for another page may still run there. The reader works on
+    // one read at a time, so once a read of our own is done, the earlier ones are too.
+    if (m_image && m_document && m_document->document()->status() == VellixDocument::Status::Ready) {
+        static int uncachedWidth = 40;
+        m_image->setSourceSize(QSize(++uncachedWidth, 0));
+        QTRY_COMPARE(m_image->status(), QQuickImageBase::Ready);
+    }
     m_root.reset();
+    // The scene graph deletes the textures of released pages at the end of its next frame;
+    // without one after the last test they stay at exit.
+    QQuickPixmap::purgeCache();
+    if (m_window)
+        m_window->grabWindow();
     m_window.reset();
     m_engine.reset();
     QTest::qWait(0);
