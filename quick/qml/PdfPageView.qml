@@ -42,11 +42,11 @@ Rectangle {
         pageNavigator.jump(page, location, zoom)
         // After the jump, so that the render size is that of the page we land on.
         if (zoom > 0) {
-            const scale = view.clampedZoom(zoom)
+            const scale = internal.clampedZoom(zoom)
             if (root.renderScale !== scale)
                 root.renderScale = scale
             else
-                view.applyRenderScale()
+                internal.applyRenderScale()
         }
     }
 
@@ -58,9 +58,9 @@ Rectangle {
         root.scale = 1
     }
     function scaleToWidth(width, height) {
-        if (!view.pageSizeKnown() || !(width > 0) || !(height > 0))
+        if (!internal.pageSizeKnown() || !(width > 0) || !(height > 0))
             return
-        const sideways = view.sideways()
+        const sideways = internal.sideways()
         image.sourceSize = Qt.size(sideways ? height : width, 0)
         image.centerInSize = Qt.size(width, height)
         image.centerOnLoad = true
@@ -68,11 +68,11 @@ Rectangle {
         root.scale = 1
     }
     function scaleToPage(width, height) {
-        if (!view.pageSizeKnown() || !(width > 0) || !(height > 0))
+        if (!internal.pageSizeKnown() || !(width > 0) || !(height > 0))
             return
         const windowAspect = width / height
         const size = root.document.pagePointSize(pageNavigator.currentPage)
-        const sideways = view.sideways()
+        const sideways = internal.sideways()
         const pageAspect = sideways ? size.height / size.width : size.width / size.height
         if (sideways) {
             if (windowAspect > pageAspect)
@@ -132,7 +132,7 @@ Rectangle {
             // Search hits carry no zoom (0): keep the one we have.
             const zoom = pageNavigator.currentZoom
             if (zoom > 0)
-                root.renderScale = view.clampedZoom(zoom)
+                root.renderScale = internal.clampedZoom(zoom)
         }
         onDocumentSourceChanged: {
             pageNavigator.clear()
@@ -158,19 +158,19 @@ Rectangle {
         }
 
         function reRenderIfNecessary() {
-            // sourceSize already counts in device pixels: the image multiplies by the window's
-            // device pixel ratio itself.
+            // No device pixel ratio here: the image renders its sourceSize at the window's
+            // ratio itself.
             const oldWidth = image.sourceSize.width
             let newWidth = oldWidth * root.scale
             const ratio = newWidth / oldWidth
-            const pageWidth = view.pageSizeKnown()
+            const pageWidth = internal.pageSizeKnown()
                             ? root.document.pagePointSize(pageNavigator.currentPage).width : 0
             // Each gesture starts again from scale 1, so without a limit on the width
             // repeated gestures would compound the render size without end.
             let limited = false
             if (pageWidth > 0 && oldWidth > 0) {
-                const bounded = Math.min(Math.max(newWidth, pageWidth * view.minimumZoom),
-                                         pageWidth * view.maximumZoom)
+                const bounded = Math.min(Math.max(newWidth, pageWidth * internal.minimumZoom),
+                                         pageWidth * internal.maximumZoom)
                 limited = bounded !== newWidth
                 newWidth = bounded
             }
@@ -243,7 +243,7 @@ Rectangle {
             onTapped: (link) => {
                 if (link.page >= 0) {
                     pageNavigator.jump(link)
-                } else if (view.isOpenable(linkDelegate.url)) {
+                } else if (internal.isOpenable(linkDelegate.url)) {
                     Qt.openUrlExternally(linkDelegate.url)
                 } else {
                     // A document may carry any kind of address; only the web and mail
@@ -257,10 +257,10 @@ Rectangle {
 
     PinchHandler {
         id: pinch
-        enabled: root.zoomEnabled && root.scale * root.renderScale <= view.maximumZoom
-                 && root.scale * root.renderScale >= view.minimumZoom
-        minimumScale: view.minimumZoom
-        maximumScale: view.maximumZoom
+        enabled: root.zoomEnabled && root.scale * root.renderScale <= internal.maximumZoom
+                 && root.scale * root.renderScale >= internal.minimumZoom
+        minimumScale: internal.minimumZoom
+        maximumScale: internal.maximumZoom
         minimumRotation: 0
         maximumRotation: 0
         grabPermissions: PinchHandler.TakeOverForbidden
@@ -294,7 +294,7 @@ Rectangle {
 
     // Helpers of the view's own, not part of its interface.
     QtObject {
-        id: view
+        id: internal
         // The zoom range of pinch and wheel; zooms from the document are kept in it too.
         readonly property real minimumZoom: 0.1
         readonly property real maximumZoom: 10
@@ -309,7 +309,7 @@ Rectangle {
             return halfRotation > 45 && halfRotation < 135
         }
         function applyRenderScale() {
-            if (!view.pageSizeKnown())
+            if (!internal.pageSizeKnown())
                 return
             const width = Math.trunc(root.document.pagePointSize(pageNavigator.currentPage).width
                                      * root.renderScale)
@@ -319,7 +319,7 @@ Rectangle {
             root.scale = 1
         }
         function clampedZoom(zoom) {
-            return Math.min(Math.max(zoom, view.minimumZoom), view.maximumZoom)
+            return Math.min(Math.max(zoom, internal.minimumZoom), internal.maximumZoom)
         }
         function isOpenable(url) {
             const scheme = /^([A-Za-z][A-Za-z0-9+.-]*):/.exec(String(url))
@@ -338,6 +338,6 @@ Rectangle {
 
     onRenderScaleChanged: {
         if (!image.adoptingGesture)
-            view.applyRenderScale()
+            internal.applyRenderScale()
     }
 }

@@ -428,6 +428,11 @@ void tst_QuickPageView::fitFunctions()
         QCOMPARE(m_view->scale(), 1.5);
         QCOMPARE(m_view->position(), QPointF(7, 9));
         QVERIFY(std::isfinite(m_view->property("renderScale").toReal()));
+        if (fixture.isEmpty()) {
+            // Nor does a new renderScale have a page width to multiply.
+            m_view->setProperty("renderScale", 2.0);
+            QCOMPARE(m_image->sourceSize(), before);
+        }
         return;
     }
     QCOMPARE(m_image->sourceSize(), sourceSize);
