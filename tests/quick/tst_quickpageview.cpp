@@ -636,20 +636,27 @@ void tst_QuickPageView::pinchGesture()
 
 void tst_QuickPageView::gesturesDoNotCompound_data()
 {
+    QTest::addColumn<qreal>("start"); // renderScale
     QTest::addColumn<bool>("useWheel");
-    QTest::addColumn<qreal>("factor");
+    QTest::addColumn<qreal>("factor"); // notches of the wheel, or of the fingers' distance
     QTest::addColumn<int>("gestures");
     QTest::addColumn<qreal>("renderScale");
 
     // The third page, 200 x 200 points: at most 2000 pixels wide, at least 20.
-    QTest::newRow("wheel in") << true << 1.0 << 12 << 10.0;
-    QTest::newRow("wheel out") << true << -1.0 << 12 << 0.1;
-    QTest::newRow("pinch wider") << false << 2.5 << 3 << 10.0;
-    QTest::newRow("pinch narrower") << false << 0.4 << 3 << 0.1;
+    QTest::newRow("wheel in") << 1.0 << true << 1.0 << 12 << 10.0;
+    QTest::newRow("wheel out") << 1.0 << true << -1.0 << 12 << 0.1;
+    QTest::newRow("pinch wider") << 1.0 << false << 2.5 << 3 << 10.0;
+    QTest::newRow("pinch narrower") << 1.0 << false << 0.4 << 3 << 0.1;
+    // Too small a change to re-render, but past the limit, which disables both handlers:
+    // the view must not stay there.
+    QTest::newRow("wheel a little past the maximum") << 9.6 << true << 0.25 << 1 << 10.0;
+    QTest::newRow("pinch a little past the maximum") << 9.6 << false << 1.05 << 1 << 10.0;
+    QTest::newRow("wheel a little past the minimum") << 0.104 << true << -0.25 << 1 << 0.1;
 }
 
 void tst_QuickPageView::gesturesDoNotCompound()
 {
+    QFETCH(qreal, start);
     QFETCH(bool, useWheel);
     QFETCH(qreal, factor);
     QFETCH(int, gestures);
@@ -658,11 +665,10 @@ void tst_QuickPageView::gesturesDoNotCompound()
     QVERIFY(load(QStringLiteral("quick-pageview-links")));
     QVERIFY(waitForImage());
     call("goToPage", 2);
-    m_view->setProperty("renderScale", 1.0);
-    call("resetScale");
-    m_view->setProperty("sourceSize", QSize(200, 0));
+    m_view->setProperty("renderScale", start + 1);
+    m_view->setProperty("renderScale", start);
     QVERIFY(waitForImage());
-    QCOMPARE(m_image->implicitWidth(), 200.0);
+    QCOMPARE(m_image->implicitWidth(), qreal(int(200 * start)));
     QObject *pinchHandler = handler("QQuickPinchHandler");
     QObject *wheelHandler = handler("QQuickWheelHandler");
 
