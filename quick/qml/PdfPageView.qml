@@ -1,0 +1,343 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vellix.Quick
+import QtQuick.Shapes
+
+// One whole page of a document, without scrolling. The view sizes itself to the
+// page image; zooming renders the page afresh or scales the view item itself, so
+// the application places it in a container of its own.
+Rectangle {
+    id: root
+    required property PdfDocument document
+    property alias status: image.status
+
+    property alias selectedText: selection.text
+    function selectAll() {
+        selection.selectAll()
+    }
+    function copySelectionToClipboard() {
+        selection.copyToClipboard()
+    }
+
+    readonly property alias currentPage: pageNavigator.currentPage
+    readonly property alias backEnabled: pageNavigator.backAvailable
+    readonly property alias forwardEnabled: pageNavigator.forwardAvailable
+    function back() {
+        pageNavigator.back()
+    }
+    function forward() {
+        pageNavigator.forward()
+    }
+    function goToPage(page) {
+        // The search model copies every page change back to us; jumping to the page on
+        // show again would push a second history entry for one move.
+        if (page === pageNavigator.currentPage)
+            return
+        goToLocation(page, Qt.point(0, 0), 0)
+    }
+    function goToLocation(page, location, zoom) {
+        pageNavigator.jump(page, location, zoom)
+        // After the jump, so that the render size is that of the page we land on.
+        if (zoom > 0) {
+            const scale = internal.clampedZoom(zoom)
+            if (root.renderScale !== scale)
+                root.renderScale = scale
+            else
+                internal.applyRenderScale()
+        }
+    }
+
+    property bool zoomEnabled: true
+    property real renderScale: 1
+    property alias sourceSize: image.sourceSize
+    function resetScale() {
+        image.sourceSize = Qt.size(0, 0)
+        root.scale = 1
+    }
+    function scaleToWidth(width, height) {
+        if (!internal.pageSizeKnown() || !(width > 0) || !(height > 0))
+            return
+        const sideways = internal.sideways()
+        image.sourceSize = Qt.size(sideways ? height : width, 0)
+        image.centerInSize = Qt.size(width, height)
+        image.centerOnLoad = true
+        image.vCenterOnLoad = sideways
+        root.scale = 1
+    }
+    function scaleToPage(width, height) {
+        if (!internal.pageSizeKnown() || !(width > 0) || !(height > 0))
+            return
+        const windowAspect = width / height
+        const size = root.document.pagePointSize(pageNavigator.currentPage)
+        const sideways = internal.sideways()
+        const pageAspect = sideways ? size.height / size.width : size.width / size.height
+        if (sideways) {
+            if (windowAspect > pageAspect)
+                image.sourceSize = Qt.size(height, 0)
+            else
+                image.sourceSize = Qt.size(0, width)
+        } else {
+            if (windowAspect > pageAspect)
+                image.sourceSize = Qt.size(0, height)
+            else
+                image.sourceSize = Qt.size(width, 0)
+        }
+        image.centerInSize = Qt.size(width, height)
+        image.centerOnLoad = true
+        image.vCenterOnLoad = true
+        root.scale = 1
+    }
+
+    property alias searchModel: searchModel
+    property alias searchString: searchModel.searchString
+    function searchBack() {
+        --searchModel.currentResult
+    }
+    function searchForward() {
+        ++searchModel.currentResult
+    }
+
+    width: image.width
+    height: image.height
+
+    PdfSelection {
+        id: selection
+        document: root.document
+        page: pageNavigator.currentPage
+        from: image.pageScale > 0
+              ? Qt.point(textSelectionDrag.centroid.pressPosition.x / image.pageScale,
+                         textSelectionDrag.centroid.pressPosition.y / image.pageScale)
+              : Qt.point(0, 0)
+        to: image.pageScale > 0
+            ? Qt.point(textSelectionDrag.centroid.position.x / image.pageScale,
+                       textSelectionDrag.centroid.position.y / image.pageScale)
+            : Qt.point(0, 0)
+        hold: !textSelectionDrag.active && !tapHandler.pressed
+    }
+
+    PdfSearchModel {
+        id: searchModel
+        document: root.document ? root.document : null
+        onCurrentPageChanged: root.goToPage(searchModel.currentPage)
+    }
+
+    PdfPageNavigator {
+        id: pageNavigator
+        property url documentSource: root.document.source
+        onCurrentPageChanged: searchModel.currentPage = pageNavigator.currentPage
+        onCurrentZoomChanged: {
+            // Search hits carry no zoom (0): keep the one we have.
+            const zoom = pageNavigator.currentZoom
+            if (zoom > 0)
+                root.renderScale = internal.clampedZoom(zoom)
+        }
+        onDocumentSourceChanged: {
+            pageNavigator.clear()
+            root.goToPage(0)
+        }
+    }
+
+    PdfPageImage {
+        id: image
+        document: root.document
+        currentFrame: pageNavigator.currentPage
+        asynchronous: true
+        fillMode: Image.PreserveAspectFit
+        property bool centerOnLoad: false
+        property bool vCenterOnLoad: false
+        property size centerInSize
+        // Set while a finished gesture brings renderScale in step with the size it rendered.
+        property bool adoptingGesture: false
+        // Painted pixels per point; 0 while the page size is not known.
+        property real pageScale: {
+            const size = root.document.pagePointSize(pageNavigator.currentPage)
+            return root.document.pageCount > 0 && size.width > 0 ? image.paintedWidth / size.width : 0
+        }
+
+        function reRenderIfNecessary() {
+            // No device pixel ratio here: the image renders its sourceSize at the window's
+            // ratio itself.
+            const oldWidth = image.sourceSize.width
+            let newWidth = oldWidth * root.scale
+            const ratio = newWidth / oldWidth
+            const pageWidth = internal.pageSizeKnown()
+                            ? root.document.pagePointSize(pageNavigator.currentPage).width : 0
+            // Each gesture starts again from scale 1, so without a limit on the width
+            // repeated gestures would compound the render size without end.
+            let limited = false
+            if (pageWidth > 0 && oldWidth > 0) {
+                const bounded = Math.min(Math.max(newWidth, pageWidth * internal.minimumZoom),
+                                         pageWidth * internal.maximumZoom)
+                limited = bounded !== newWidth
+                newWidth = bounded
+            }
+            if (!(ratio > 1.1 || ratio < 0.9) && !limited)
+                return
+            const width = Math.trunc(newWidth)
+            if (pageWidth > 0) {
+                image.adoptingGesture = true
+                root.renderScale = width / pageWidth
+                image.adoptingGesture = false
+            }
+            image.sourceSize = Qt.size(width, 0)
+            root.scale = 1
+        }
+
+        onStatusChanged: {
+            if (image.status !== Image.Ready || !image.centerOnLoad)
+                return
+            root.x = (image.centerInSize.width - image.implicitWidth) / 2
+            root.y = image.vCenterOnLoad ? (image.centerInSize.height - image.implicitHeight) / 2 : 0
+            image.centerOnLoad = false
+            image.vCenterOnLoad = false
+        }
+    }
+
+    Shape {
+        anchors.fill: parent
+        opacity: 0.25
+        visible: image.status === Image.Ready
+        ShapePath {
+            strokeWidth: 1
+            strokeColor: "cyan"
+            fillColor: "steelblue"
+            scale: Qt.size(image.pageScale, image.pageScale)
+            PathMultiline {
+                paths: searchModel.currentPageBoundingPolygons // qmllint disable type
+            }
+        }
+        ShapePath {
+            strokeWidth: 1
+            strokeColor: "orange"
+            fillColor: "cyan"
+            scale: Qt.size(image.pageScale, image.pageScale)
+            PathMultiline {
+                paths: searchModel.currentResultBoundingPolygons // qmllint disable type
+            }
+        }
+        ShapePath {
+            fillColor: "orange"
+            scale: Qt.size(image.pageScale, image.pageScale)
+            PathMultiline {
+                paths: selection.geometry // qmllint disable type
+            }
+        }
+    }
+
+    Repeater {
+        model: PdfLinkModel {
+            id: linkModel
+            document: root.document
+            page: pageNavigator.currentPage
+        }
+        delegate: PdfLinkDelegate {
+            id: linkDelegate
+            x: linkDelegate.rectangle.x * image.pageScale
+            y: linkDelegate.rectangle.y * image.pageScale
+            width: linkDelegate.rectangle.width * image.pageScale
+            height: linkDelegate.rectangle.height * image.pageScale
+            visible: image.status === Image.Ready
+            onTapped: (link) => {
+                if (link.page >= 0) {
+                    pageNavigator.jump(link)
+                } else if (internal.isOpenable(linkDelegate.url)) {
+                    Qt.openUrlExternally(linkDelegate.url)
+                } else {
+                    // A document may carry any kind of address; only the web and mail
+                    // are handed to the platform.
+                    console.warn(lcSinglePageView, "not opening link", linkDelegate.url,
+                                 "(only http, https and mailto are opened)")
+                }
+            }
+        }
+    }
+
+    PinchHandler {
+        id: pinch
+        enabled: root.zoomEnabled && root.scale * root.renderScale <= internal.maximumZoom
+                 && root.scale * root.renderScale >= internal.minimumZoom
+        minimumScale: internal.minimumZoom
+        maximumScale: internal.maximumZoom
+        minimumRotation: 0
+        maximumRotation: 0
+        grabPermissions: PinchHandler.TakeOverForbidden
+        onActiveChanged: {
+            if (!pinch.active)
+                image.reRenderIfNecessary()
+        }
+    }
+
+    WheelHandler {
+        id: wheel
+        enabled: pinch.enabled
+        acceptedModifiers: Qt.ControlModifier
+        property: "scale"
+        onActiveChanged: {
+            if (!wheel.active)
+                image.reRenderIfNecessary()
+        }
+    }
+
+    DragHandler {
+        id: textSelectionDrag
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
+        target: null
+    }
+
+    TapHandler {
+        id: tapHandler
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
+    }
+
+    // Helpers of the view's own, not part of its interface.
+    QtObject {
+        id: internal
+        // The zoom range of pinch and wheel; zooms from the document are kept in it too.
+        readonly property real minimumZoom: 0.1
+        readonly property real maximumZoom: 10
+
+        // Page sizes are -1 by -1 while the document is not loaded; nothing may divide by them.
+        function pageSizeKnown() {
+            const size = root.document.pagePointSize(pageNavigator.currentPage)
+            return size.width > 0 && size.height > 0
+        }
+        function sideways() {
+            const halfRotation = Math.abs(root.rotation % 180)
+            return halfRotation > 45 && halfRotation < 135
+        }
+        function applyRenderScale() {
+            if (!internal.pageSizeKnown())
+                return
+            const width = Math.trunc(root.document.pagePointSize(pageNavigator.currentPage).width
+                                     * root.renderScale)
+            if (!(width > 0))
+                return
+            image.sourceSize = Qt.size(width, 0)
+            root.scale = 1
+        }
+        function clampedZoom(zoom) {
+            return Math.min(Math.max(zoom, internal.minimumZoom), internal.maximumZoom)
+        }
+        function isOpenable(url) {
+            const scheme = /^([A-Za-z][A-Za-z0-9+.-]*):/.exec(String(url))
+            if (!scheme)
+                return false
+            const name = scheme[1].toLowerCase()
+            return name === "http" || name === "https" || name === "mailto"
+        }
+    }
+
+    LoggingCategory {
+        id: lcSinglePageView
+        name: "vellix.singlepageview"
+        defaultLogLevel: LoggingCategory.Warning
+    }
+
+    onRenderScaleChanged: {
+        if (!image.adoptingGesture)
+            internal.applyRenderScale()
+    }
+}
