@@ -28,6 +28,9 @@ Flickable {
 
     contentWidth: paper.width
     contentHeight: paper.height
+    // Qt 6.4's Flickable goes on flicking with the first finger of a pinch and leaves
+    // the pinch no movement; it stands still while the pinch is active.
+    interactive: !pinch.active
 
     function selectAll() {
         selection.selectAll()
@@ -141,9 +144,19 @@ Flickable {
         id: pageNavigator
         property url documentSource: root.document.source
 
+        // Set while a jump applies its zoom: the place jumped to is kept as it was
+        // recorded, not overwritten with the centre of the view before it scrolls.
+        property bool jumping: false
+
         onJumped: function(current) {
-            if (current.zoom > 0)
-                root.renderScale = paper.clampedZoom(current.zoom)
+            if (current.zoom > 0) {
+                const zoom = paper.clampedZoom(current.zoom)
+                pageNavigator.jumping = true
+                root.renderScale = zoom
+                pageNavigator.jumping = false
+                if (zoom !== current.zoom)
+                    pageNavigator.update(current.page, current.location, zoom)
+            }
             const dx = Math.max(0, current.location.x * root.renderScale - root.width / 2) - root.contentX
             const dy = Math.max(0, current.location.y * root.renderScale - root.height / 2) - root.contentY
             if (Math.abs(dx) > root.width / 3)
@@ -195,7 +208,7 @@ Flickable {
         // Overwrites the current place with the view's centre in points.
         function recordCentre() {
             const scale = root.renderScale
-            if (!(scale > 0) || !isFinite(scale))
+            if (pageNavigator.jumping || !(scale > 0) || !isFinite(scale))
                 return
             pageNavigator.update(pageNavigator.currentPage,
                                  Qt.point((root.contentX + root.width / 2) / scale,
@@ -206,10 +219,13 @@ Flickable {
         PdfPageImage {
             id: image
 
-            // Read again when the document becomes ready: the call alone would not be.
-            property size pagePointSize: root.document.status === PdfDocument.Ready
-                                         ? root.document.pagePointSize(pageNavigator.currentPage)
-                                         : Qt.size(-1, -1)
+            // The call alone is not read again when the document changes. The image takes
+            // the document's URL as its source once the document is ready; following the
+            // document's status instead would change the size, and so load the image,
+            // before the image has its new source.
+            property size pagePointSize: String(image.source) === ""
+                                         ? Qt.size(-1, -1)
+                                         : root.document.pagePointSize(pageNavigator.currentPage)
             property real pageScale: paper.usable(pagePointSize) ? paintedWidth / pagePointSize.width : 0
             readonly property real scaleForSize: root.renderScale > 0 && isFinite(root.renderScale)
                                                  ? root.renderScale : 0
