@@ -231,6 +231,8 @@ private Q_SLOTS:
     void pinchLimits();
     void pinch_data();
     void pinch();
+    void pinchWithinBand_data();
+    void pinchWithinBand();
     void mouseSelection();
     void touchTapClearsSelection();
     void searchStepping();
@@ -303,8 +305,9 @@ void tst_QuickScrollablePageView::renderScaleSizes()
     QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
     QTRY_COMPARE(scene.image->image().width(), qRound(sourceWidth * dpr));
     QVERIFY(qAbs(scene.image->image().height() - sourceWidth * dpr * 792 / 612) <= 1);
-    QTRY_COMPARE(scene.pageScale(), scale);
-    QCOMPARE(scene.selection->renderScale(), scale);
+    // Painted to fit the rendered pixels: exact but for the rounding of the height.
+    QTRY_VERIFY2(qAbs(scene.pageScale() - scale) < 1e-3 * scale, qPrintable(QString::number(scene.pageScale())));
+    QCOMPARE(scene.selection->renderScale(), scene.pageScale());
 }
 
 void tst_QuickScrollablePageView::rotation_data()
@@ -681,16 +684,14 @@ void tst_QuickScrollablePageView::pinch_data()
     QTest::addColumn<int>("toHalf"); // and after
     QTest::addColumn<qreal>("lowest"); // range of the render scale afterwards
     QTest::addColumn<qreal>("highest");
-    QTest::addColumn<bool>("rendersAgain");
     QTest::addColumn<bool>("keepsPoint"); // false where the page ends up smaller than the view
 
     // The fingers start on the page: 1200 x 1000 points (page 2), 50 x 50 (page 3).
     // The drag threshold takes its share, so the reached scale is a range.
-    QTest::newRow("spread") << 2 << 1.0 << 50 << 100 << 1.3 << 2.0 << true << true;
-    QTest::newRow("pinch in") << 2 << 1.0 << 100 << 50 << 0.5 << 0.8 << true << true;
-    QTest::newRow("within the band") << 2 << 1.0 << 50 << 52 << 1.0 << 1.0 << false << true;
-    QTest::newRow("down to the lowest total") << 2 << 0.25 << 60 << 5 << 0.1 << 0.1 << true << false;
-    QTest::newRow("up to the highest total") << 3 << 8.0 << 10 << 120 << 10.0 << 10.0 << true << true;
+    QTest::newRow("spread") << 2 << 1.0 << 50 << 100 << 1.3 << 2.0 << true;
+    QTest::newRow("pinch in") << 2 << 1.0 << 100 << 50 << 0.5 << 0.8 << true;
+    QTest::newRow("down to the lowest total") << 2 << 0.25 << 60 << 5 << 0.1 << 0.1 << false;
+    QTest::newRow("up to the highest total") << 3 << 8.0 << 10 << 120 << 10.0 << 10.0 << true;
 }
 
 void tst_QuickScrollablePageView::pinch()
@@ -701,7 +702,6 @@ void tst_QuickScrollablePageView::pinch()
     QFETCH(int, toHalf);
     QFETCH(qreal, lowest);
     QFETCH(qreal, highest);
-    QFETCH(bool, rendersAgain);
     QFETCH(bool, keepsPoint);
     Scene scene(QStringLiteral("quick-scrollview-links.pdf"), QSize(400, 300));
     QVERIFY2(scene.complete(), qPrintable(scene.errors));
@@ -729,8 +729,7 @@ void tst_QuickScrollablePageView::pinch()
                 .move(1, centre + dx * half, scene.window.get());
     }
     const qreal pinchedScale = scene.inside(QStringLiteral("paper.scale")).toReal();
-    QVERIFY2(scene.inside(QStringLiteral("pinch.active")).toBool() || !rendersAgain,
-             "the pinch did not start");
+    QVERIFY2(scene.inside(QStringLiteral("pinch.active")).toBool(), "the pinch did not start");
     QTest::touchEvent(scene.window.get(), m_touch)
             .release(0, centre - dx * toHalf, scene.window.get())
             .release(1, centre + dx * toHalf, scene.window.get());
@@ -738,25 +737,76 @@ void tst_QuickScrollablePageView::pinch()
 
     const qreal after = scene.renderScale();
     QCOMPARE(scene.inside(QStringLiteral("Qt.point(paper.x, paper.y)")).toPointF(), QPointF(0, 0));
-    if (rendersAgain) {
-        QVERIFY2(after >= lowest - 1e-9 && after <= highest + 1e-9,
-                 qPrintable(QStringLiteral("render scale %1 after pinching to %2").arg(after).arg(pinchedScale)));
-        QCOMPARE(scene.inside(QStringLiteral("paper.scale")).toReal(), 1.0);
-        QCOMPARE(scene.nav->currentZoom(), after);
-        // The page point under the fingers stays there.
-        const QPointF shownAt = pagePoint * after - scene.content();
-        QVERIFY2(!keepsPoint || (shownAt - QPointF(centre)).manhattanLength() < 4,
-                 qPrintable(QStringLiteral("page point now at %1, %2").arg(shownAt.x()).arg(shownAt.y())));
-        QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
-        QCOMPARE(scene.view->property("sourceSize").toSize().width(), int(pageSize.width() * after));
-    } else {
-        QCOMPARE(after, scale);
-        const qreal paperScale = scene.inside(QStringLiteral("paper.scale")).toReal();
-        QVERIFY2(paperScale >= 1 && paperScale <= 1.1, qPrintable(QString::number(paperScale)));
-    }
-    // Within the band or not, the next change of scale drops what is left of it.
-    scene.setRenderScale(after * 1.01);
+    QVERIFY2(after >= lowest - 1e-9 && after <= highest + 1e-9,
+             qPrintable(QStringLiteral("render scale %1 after pinching to %2").arg(after).arg(pinchedScale)));
     QCOMPARE(scene.inside(QStringLiteral("paper.scale")).toReal(), 1.0);
+    QCOMPARE(scene.nav->currentZoom(), after);
+    // The page point under the fingers stays there.
+    const QPointF shownAt = pagePoint * after - scene.content();
+    QVERIFY2(!keepsPoint || (shownAt - QPointF(centre)).manhattanLength() < 4,
+             qPrintable(QStringLiteral("page point now at %1, %2").arg(shownAt.x()).arg(shownAt.y())));
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+    QCOMPARE(scene.view->property("sourceSize").toSize().width(), int(pageSize.width() * after));
+}
+
+void tst_QuickScrollablePageView::pinchWithinBand_data()
+{
+    QTest::addColumn<qreal>("target"); // the paper's scale at the end of the pinch
+    QTest::addColumn<bool>("rendersAgain");
+
+    QTest::newRow("larger by 5 %") << 1.05 << false;
+    QTest::newRow("smaller by 5 %") << 0.95 << false;
+    QTest::newRow("larger by 20 %") << 1.2 << true;
+}
+
+void tst_QuickScrollablePageView::pinchWithinBand()
+{
+    QFETCH(qreal, target);
+    QFETCH(bool, rendersAgain);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"), QSize(400, 300));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    QVERIFY(scene.waitReady());
+    scene.call("goToPage", QStringLiteral("2"));
+    scene.setContent(QPointF(300, 200));
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+
+    // The pinch starts only well into the spread; from there on the paper's scale
+    // follows the distance of the fingers, which are moved until it is near the target.
+    const QPoint centre(200, 150);
+    const QPoint dx(1, 0);
+    QWindow *window = scene.window.get();
+    const auto paperScale = [&] { return scene.inside(QStringLiteral("paper.scale")).toReal(); };
+    int half = 50;
+    const auto moveTo = [&](int to) {
+        for (; half != to; half += half < to ? 1 : -1) {
+            QTest::touchEvent(window, m_touch).move(0, centre - dx * half, window)
+                    .move(1, centre + dx * half, window);
+        }
+    };
+    QTest::touchEvent(window, m_touch).press(0, centre - dx * half, window).press(1, centre + dx * half, window);
+    moveTo(100);
+    QVERIFY(scene.inside(QStringLiteral("pinch.active")).toBool());
+    QVERIFY(paperScale() > 1);
+    for (int step = 0; step < 100 && qAbs(paperScale() - target) > 0.015; ++step)
+        moveTo(half + (paperScale() < target ? 1 : -1));
+    QTest::touchEvent(window, m_touch).release(0, centre - dx * half, window).release(1, centre + dx * half, window);
+    QTRY_VERIFY(!scene.inside(QStringLiteral("pinch.active")).toBool());
+
+    QCOMPARE(scene.inside(QStringLiteral("Qt.point(paper.x, paper.y)")).toPointF(), QPointF(0, 0));
+    if (rendersAgain) {
+        QVERIFY2(scene.renderScale() > 1.1 && scene.renderScale() < 1.3, qPrintable(QString::number(scene.renderScale())));
+        QCOMPARE(paperScale(), 1.0);
+        return;
+    }
+    // The page stays a picture scaled by the pinch, not rendered again...
+    const qreal pinched = paperScale();
+    QVERIFY2(pinched > 0.9 && pinched < 1.1 && qAbs(pinched - target) < 0.03, qPrintable(QString::number(pinched)));
+    QCOMPARE(scene.renderScale(), 1.0);
+    QCOMPARE(scene.view->property("sourceSize").toSize().width(), 1200);
+    // ...until the next change of scale drops what is left of the pinch.
+    scene.setRenderScale(1.5);
+    QCOMPARE(paperScale(), 1.0);
 }
 
 void tst_QuickScrollablePageView::mouseSelection()
@@ -863,15 +913,22 @@ void tst_QuickScrollablePageView::searchHighlights()
     QVERIFY2(scene.complete(), qPrintable(scene.errors));
     QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
     QVERIFY(scene.waitReady());
+    // Not at one pixel per point, so that the highlights must be scaled with the page.
+    constexpr qreal scale = 0.75;
+    scene.setRenderScale(scale);
     scene.view->setProperty("searchString", QStringLiteral("quartz"));
     QTRY_COMPARE(scene.search->rowCount(), 5);
     scene.call("searchForward"); // the second hit, "two quartz"
     QCOMPARE(scene.search->currentResult(), 1);
     QCOMPARE(scene.content(), QPointF(0, 0));
     QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+    QTRY_COMPARE(scene.pageScale(), scale);
 
-    const QRectF current = scene.search->currentResultBoundingRect();
-    const QRectF other = scene.search->boundingPolygonsOnPage(0).value(2).boundingRect();
+    const auto shown = [scale](const QRectF &points) {
+        return QRectF(points.topLeft() * scale, points.size() * scale);
+    };
+    const QRectF current = shown(scene.search->currentResultBoundingRect());
+    const QRectF other = shown(scene.search->boundingPolygonsOnPage(0).value(2).boundingRect());
     QVERIFY(!current.isEmpty() && !other.isEmpty());
 
     const auto grabbed = [&] {
