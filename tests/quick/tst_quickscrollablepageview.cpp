@@ -20,6 +20,7 @@
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qpointingdevice.h>
 #include <QtQuick/qquickitem.h>
+#include <QtQuick/private/qquickpixmapcache_p.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtTest/qtest.h>
 
@@ -102,6 +103,16 @@ struct Scene
         if (image)
             QTest::qWaitFor([this] { return image->status() != QQuickImageBase::Loading; }, 10000);
         root.reset();
+        // Pages no longer shown stay in the pixmap cache; the scene graph deletes the
+        // textures of dropped pages only at its next frame, which must still come.
+        QQuickPixmap::purgeCache();
+        if (window->isExposed()) {
+            bool rendered = false;
+            QObject::connect(window.get(), &QQuickWindow::afterRendering, window.get(),
+                             [&rendered] { rendered = true; }, Qt::DirectConnection);
+            window->update();
+            QTest::qWaitFor([&rendered] { return rendered; }, 5000);
+        }
         window.reset();
         engine.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
