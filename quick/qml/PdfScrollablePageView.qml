@@ -92,7 +92,7 @@ Flickable {
             return
         }
         root.renderScale = Math.min(root.width / (paper.rot90 ? size.height : size.width),
-                                      root.height / (paper.rot90 ? size.width : size.height))
+                                    root.height / (paper.rot90 ? size.width : size.height))
         root.contentX = 0
         root.contentY = 0
     }

@@ -13,7 +13,9 @@
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qlist.h>
+#include <QtCore/qloggingcategory.h>
 #include <QtCore/qmutex.h>
+#include <QtCore/qscopeguard.h>
 #include <QtGui/qclipboard.h>
 #include <QtGui/qdesktopservices.h>
 #include <QtGui/qevent.h>
@@ -167,6 +169,7 @@ public:
     {
         QMutexLocker lock(&mutex);
         messages.clear();
+        debugMessages.clear();
         previous = qInstallMessageHandler(&WarningLog::handler);
     }
     ~WarningLog() { qInstallMessageHandler(previous); }
@@ -176,11 +179,20 @@ public:
         QMutexLocker lock(&mutex);
         return messages;
     }
+    // The view's own debug messages, where the logging rules let them through.
+    QStringList debug() const
+    {
+        QMutexLocker lock(&mutex);
+        return debugMessages;
+    }
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type == QtWarningMsg || type == QtCriticalMsg) {
+        if (type == QtDebugMsg && qstrcmp(context.category, "vellix.singlepageview") == 0) {
+            QMutexLocker lock(&mutex);
+            debugMessages.append(message);
+        } else if (type == QtWarningMsg || type == QtCriticalMsg) {
             QMutexLocker lock(&mutex);
             messages.append(QLatin1String(context.category ? context.category : "default")
                             + QLatin1String(": ") + message);
@@ -189,6 +201,7 @@ private:
 
     static inline QMutex mutex;
     static inline QStringList messages;
+    static inline QStringList debugMessages;
     static inline QtMessageHandler previous = nullptr;
 };
 
@@ -232,6 +245,9 @@ private Q_SLOTS:
     void fitWithoutPageSize();
     void zoomClamps_data();
     void zoomClamps();
+    void unusableRenderScale_data();
+    void unusableRenderScale();
+    void debugOutput();
     void jumpScrolling_data();
     void jumpScrolling();
     void history();
@@ -474,6 +490,72 @@ void tst_QuickScrollablePageView::zoomClamps()
     evaluate(scene.view, action);
     QCOMPARE(scene.renderScale(), expected);
     QCOMPARE(scene.nav->currentZoom(), expected);
+}
+
+void tst_QuickScrollablePageView::unusableRenderScale_data()
+{
+    QTest::addColumn<qreal>("scale");
+
+    QTest::newRow("0") << 0.0;
+    QTest::newRow("negative") << -2.0;
+    QTest::newRow("NaN") << qQNaN();
+    QTest::newRow("infinity") << qInf();
+}
+
+// Whatever the application sets, the history and the selection get usable numbers.
+void tst_QuickScrollablePageView::unusableRenderScale()
+{
+    QFETCH(qreal, scale);
+    Scene scene(QStringLiteral("letter.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.setContent(QPointF(30, 40));
+
+    WarningLog log;
+    scene.setRenderScale(scale);
+    QCOMPARE(scene.image->width(), 0.0);
+    QCOMPARE(scene.image->height(), 0.0);
+    QCOMPARE(scene.view->property("sourceSize").toSize().width(), 0);
+    scene.call("goToLocation", QStringLiteral("0, Qt.point(300, 400), 0"));
+    QCOMPARE(scene.nav->currentZoom(), 1.0);
+    QCOMPARE(scene.nav->currentLocation(), QPointF(300, 400));
+    QVERIFY(isFiniteValue(scene.content().x()) && isFiniteValue(scene.content().y()));
+    QVERIFY(isFiniteValue(scene.selection->renderScale()) && scene.selection->renderScale() > 0);
+    QTRY_VERIFY(scene.image->status() != QQuickImageBase::Loading);
+    QVERIFY2(log.warnings().isEmpty(), qPrintable(log.warnings().join(QLatin1Char('\n'))));
+
+    // And it comes back from there.
+    scene.setRenderScale(1.5);
+    QCOMPARE(scene.image->width(), 612 * 1.5);
+    QCOMPARE(scene.nav->currentZoom(), 1.5);
+}
+
+void tst_QuickScrollablePageView::debugOutput()
+{
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    {
+        // Off unless the logging rules switch it on.
+        WarningLog log;
+        scene.call("goToPage", QStringLiteral("2"));
+        scene.call("scaleToWidth", QStringLiteral("300, 240"));
+        QVERIFY2(log.debug().isEmpty(), qPrintable(log.debug().join(QLatin1Char('\n'))));
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("vellix.singlepageview.debug=true"));
+    const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    WarningLog log;
+    scene.call("goToLocation", QStringLiteral("2, Qt.point(600, 500), 0"));
+    scene.call("scaleToWidth", QStringLiteral("300, 240"));
+    const QStringList messages = log.debug();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.at(0).startsWith(QLatin1String("going to zoom "))
+                     && messages.at(0).contains(QLatin1String(" loc "))
+                     && messages.at(0).contains(QLatin1String(" on page 2 ended up @ ")),
+             qPrintable(messages.at(0)));
+    QVERIFY2(messages.at(1).startsWith(QLatin1String("scaling "))
+                     && messages.at(1).contains(QLatin1String(" to fit 300 rotated? false scale ")),
+             qPrintable(messages.at(1)));
 }
 
 void tst_QuickScrollablePageView::jumpScrolling_data()
