@@ -1,0 +1,378 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Vellix.Quick
+import QtQuick.Shapes
+
+// One page of a document in a Flickable: zoom, rotation, a back/forward history,
+// links, search highlights and text selection.
+Flickable {
+    id: root
+
+    required property PdfDocument document
+
+    readonly property alias status: image.status
+    property alias selectedText: selection.text
+    readonly property alias currentPage: pageNavigator.currentPage
+    readonly property alias backEnabled: pageNavigator.backAvailable
+    readonly property alias forwardEnabled: pageNavigator.forwardAvailable
+    property real renderScale: 1
+    property real pageRotation: 0
+    property alias sourceSize: image.sourceSize
+    property alias searchModel: searchModel
+    property alias searchString: searchModel.searchString
+
+    contentWidth: paper.width
+    contentHeight: paper.height
+    // Qt 6.4's Flickable goes on flicking with the first finger of a pinch and leaves
+    // the pinch no movement; it stands still while the pinch is active.
+    interactive: !pinch.active
+
+    function selectAll() {
+        selection.selectAll()
+    }
+
+    function copySelectionToClipboard() {
+        selection.copyToClipboard()
+    }
+
+    function back() {
+        pageNavigator.back()
+    }
+
+    function forward() {
+        pageNavigator.forward()
+    }
+
+    function goToPage(page) {
+        if (page === pageNavigator.currentPage)
+            return
+        goToLocation(page, Qt.point(0, 0), 0)
+    }
+
+    function goToLocation(page, location, zoom) {
+        if (zoom > 0) {
+            // The same range as zooms that come back through the history.
+            zoom = paper.clampedZoom(zoom)
+            root.renderScale = zoom
+        } else {
+            // What the navigator does with 0, spelled out, so that the place we are
+            // at already is recognised and not recorded twice.
+            zoom = pageNavigator.currentZoom
+        }
+        pageNavigator.jump(page, location, zoom)
+    }
+
+    function resetScale() {
+        paper.scale = 1
+        root.renderScale = 1
+    }
+
+    function scaleToWidth(width, height) {
+        const size = root.document.pagePointSize(pageNavigator.currentPage)
+        if (!paper.usable(size) || !(root.width > 0)) {
+            console.debug(lcSPV, "not scaling", size, "to fit", root.width)
+            return
+        }
+        root.renderScale = root.width / (paper.rot90 ? size.height : size.width)
+        console.debug(lcSPV, "scaling", size, "to fit", root.width, "rotated?", paper.rot90,
+                      "scale", root.renderScale)
+        root.contentX = 0
+        root.contentY = 0
+    }
+
+    function scaleToPage(width, height) {
+        const size = root.document.pagePointSize(pageNavigator.currentPage)
+        if (!paper.usable(size) || !(root.width > 0) || !(root.height > 0)) {
+            console.debug(lcSPV, "not scaling", size, "to fit", root.width, root.height)
+            return
+        }
+        root.renderScale = Math.min(root.width / (paper.rot90 ? size.height : size.width),
+                                    root.height / (paper.rot90 ? size.width : size.height))
+        root.contentX = 0
+        root.contentY = 0
+    }
+
+    function searchBack() {
+        searchModel.currentResult = searchModel.currentResult - 1
+    }
+
+    function searchForward() {
+        searchModel.currentResult = searchModel.currentResult + 1
+    }
+
+    onRenderScaleChanged: {
+        paper.scale = 1
+        paper.recordCentre()
+    }
+
+    PdfStyle {
+        id: style
+    }
+
+    ScrollBar.vertical: ScrollBar {
+        id: verticalBar
+        onActiveChanged: {
+            if (!verticalBar.active)
+                paper.recordCentre()
+        }
+    }
+
+    ScrollBar.horizontal: ScrollBar {
+        id: horizontalBar
+        onActiveChanged: {
+            if (!horizontalBar.active)
+                paper.recordCentre()
+        }
+    }
+
+    PdfSearchModel {
+        id: searchModel
+        document: root.document === undefined ? null : root.document
+        onCurrentResultChanged: {
+            const hit = searchModel.currentResultLink
+            if (hit.page >= 0)
+                pageNavigator.jump(hit)
+        }
+    }
+
+    PdfPageNavigator {
+        id: pageNavigator
+        property url documentSource: root.document.source
+
+        // Set while a jump applies its zoom: the place jumped to is kept as it was
+        // recorded, not overwritten with the centre of the view before it scrolls.
+        property bool jumping: false
+
+        onJumped: function(current) {
+            if (current.zoom > 0) {
+                const zoom = paper.clampedZoom(current.zoom)
+                pageNavigator.jumping = true
+                root.renderScale = zoom
+                pageNavigator.jumping = false
+                if (zoom !== current.zoom)
+                    pageNavigator.update(current.page, current.location, zoom)
+            }
+            const dx = Math.max(0, current.location.x * root.renderScale - root.width / 2) - root.contentX
+            const dy = Math.max(0, current.location.y * root.renderScale - root.height / 2) - root.contentY
+            if (Math.abs(dx) > root.width / 3)
+                root.contentX += dx
+            if (Math.abs(dy) > root.height / 3)
+                root.contentY += dy
+            console.debug(lcSPV, "going to zoom", current.zoom, "loc", current.location,
+                          "on page", current.page, "ended up @", root.contentX + ", " + root.contentY)
+        }
+
+        onCurrentPageChanged: searchModel.currentPage = pageNavigator.currentPage
+
+        onDocumentSourceChanged: {
+            pageNavigator.clear()
+            // Scrolled home first, so that the place resetScale() records is where we are.
+            root.contentX = 0
+            root.contentY = 0
+            root.resetScale()
+        }
+    }
+
+    LoggingCategory {
+        id: lcSPV
+        name: "vellix.singlepageview"
+        defaultLogLevel: LoggingCategory.Warning
+    }
+
+    Rectangle {
+        id: paper
+
+        property real rotationModulus: Math.abs(root.pageRotation % 180)
+        property bool rot90: rotationModulus > 45 && rotationModulus < 135
+        property real minScale: 0.1
+        property real maxScale: 10
+
+        width: rot90 ? image.height : image.width
+        height: rot90 ? image.width : image.height
+
+        // A page size that can be divided by and multiplied with.
+        function usable(size) {
+            return size.width > 0 && size.height > 0 && isFinite(size.width) && isFinite(size.height)
+        }
+
+        // A zoom the document asked for, within the range the pinch allows.
+        function clampedZoom(zoom) {
+            return Math.min(Math.max(zoom, paper.minScale), paper.maxScale)
+        }
+
+        // Overwrites the current place with the view's centre in points.
+        function recordCentre() {
+            const scale = root.renderScale
+            if (pageNavigator.jumping || !(scale > 0) || !isFinite(scale))
+                return
+            pageNavigator.update(pageNavigator.currentPage,
+                                 Qt.point((root.contentX + root.width / 2) / scale,
+                                          (root.contentY + root.height / 2) / scale),
+                                 scale)
+        }
+
+        PdfPageImage {
+            id: image
+
+            // The call alone is not read again when the document changes. The image takes
+            // the document's URL as its source once the document is ready; following the
+            // document's status instead would change the size, and so load the image,
+            // before the image has its new source.
+            property size pagePointSize: String(image.source) === ""
+                                         ? Qt.size(-1, -1)
+                                         : root.document.pagePointSize(pageNavigator.currentPage)
+            property real pageScale: paper.usable(pagePointSize) ? paintedWidth / pagePointSize.width : 0
+            readonly property real scaleForSize: root.renderScale > 0 && isFinite(root.renderScale)
+                                                 ? root.renderScale : 0
+
+            document: root.document
+            currentFrame: pageNavigator.currentPage
+            asynchronous: true
+            fillMode: Image.PreserveAspectFit
+            rotation: root.pageRotation
+            anchors.centerIn: parent
+            width: paper.usable(pagePointSize) ? pagePointSize.width * scaleForSize : 0
+            height: paper.usable(pagePointSize) ? pagePointSize.height * scaleForSize : 0
+            // In item units: the image renders them at the window's device pixel ratio.
+            sourceSize.width: Math.trunc(width)
+            sourceSize.height: 0
+
+            Shape {
+                anchors.fill: parent
+                visible: image.status === Image.Ready
+
+                ShapePath {
+                    strokeWidth: -1
+                    fillColor: style.pageSearchResultsColor
+                    scale: Qt.size(image.pageScale, image.pageScale)
+                    PathMultiline {
+                        paths: searchModel.currentPageBoundingPolygons // qmllint disable type
+                    }
+                }
+                ShapePath {
+                    strokeWidth: style.currentSearchResultStrokeWidth
+                    strokeColor: style.currentSearchResultStrokeColor
+                    fillColor: "transparent"
+                    scale: Qt.size(image.pageScale, image.pageScale)
+                    PathMultiline {
+                        paths: searchModel.currentResultBoundingPolygons // qmllint disable type
+                    }
+                }
+                ShapePath {
+                    fillColor: style.selectionColor
+                    scale: Qt.size(image.pageScale, image.pageScale)
+                    PathMultiline {
+                        paths: selection.geometry // qmllint disable type
+                    }
+                }
+            }
+
+            Repeater {
+                model: PdfLinkModel {
+                    id: linkModel
+                    document: root.document
+                    page: pageNavigator.currentPage
+                }
+                delegate: PdfLinkDelegate {
+                    id: linkDelegate
+                    x: rectangle.x * image.pageScale
+                    y: rectangle.y * image.pageScale
+                    width: rectangle.width * image.pageScale
+                    height: rectangle.height * image.pageScale
+                    visible: image.status === Image.Ready
+                    onTapped: {
+                        if (linkDelegate.page >= 0) {
+                            const zoom = linkDelegate.zoom > 0 ? paper.clampedZoom(linkDelegate.zoom)
+                                                               : pageNavigator.currentZoom
+                            pageNavigator.jump(linkDelegate.page, linkDelegate.location, zoom)
+                            return
+                        }
+                        const url = String(linkDelegate.url)
+                        const scheme = url.indexOf(":") > 0 ? url.slice(0, url.indexOf(":")).toLowerCase() : ""
+                        if (scheme === "http" || scheme === "https" || scheme === "mailto")
+                            Qt.openUrlExternally(linkDelegate.url)
+                        else
+                            console.warn(lcSPV, "not opening link", url,
+                                         "(only http, https and mailto are opened)")
+                    }
+                }
+            }
+
+            DragHandler {
+                id: textSelectionDrag
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
+                target: null
+            }
+
+            TapHandler {
+                id: mouseClickHandler
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
+            }
+
+            TapHandler {
+                id: touchTapHandler
+                acceptedDevices: PointerDevice.TouchScreen
+                onTapped: {
+                    selection.clear()
+                    selection.focus = true
+                }
+            }
+        }
+
+        PdfSelection {
+            id: selection
+            anchors.fill: parent
+            document: root.document
+            page: pageNavigator.currentPage
+            // The selection refuses a scale of 0; until the page is painted it works at 1.
+            renderScale: image.pageScale > 0 && isFinite(image.pageScale) ? image.pageScale : 1.0
+            from: textSelectionDrag.centroid.pressPosition
+            to: textSelectionDrag.centroid.position
+            hold: !textSelectionDrag.active && !mouseClickHandler.pressed
+            focus: true
+        }
+
+        PinchHandler {
+            id: pinch
+            minimumScale: paper.minScale / root.renderScale
+            maximumScale: Math.max(1, paper.maxScale / root.renderScale)
+            minimumRotation: 0
+            maximumRotation: 0
+            grabPermissions: PointerHandler.CanTakeOverFromAnything
+
+            onActiveChanged: {
+                if (pinch.active)
+                    return
+                const p = pinch.centroid.position
+                const centroidInPoints = Qt.point(p.x / root.renderScale, p.y / root.renderScale)
+                const centroidInFlickable = root.mapFromItem(paper, p.x, p.y)
+                const newSourceWidth = image.sourceSize.width * paper.scale
+                const ratio = newSourceWidth / image.sourceSize.width
+                console.debug(lcSPV, "pinch ended with centroid", p, centroidInPoints,
+                              "wrt flickable", centroidInFlickable,
+                              "page at", paper.x.toFixed(2), paper.y.toFixed(2),
+                              "contentX/Y were", root.contentX.toFixed(2), root.contentY.toFixed(2))
+                if (ratio > 1.1 || ratio < 0.9) {
+                    const centroidOnPage = Qt.point(centroidInPoints.x * root.renderScale * ratio,
+                                                    centroidInPoints.y * root.renderScale * ratio)
+                    paper.scale = 1
+                    paper.x = 0
+                    paper.y = 0
+                    root.contentX = centroidOnPage.x - centroidInFlickable.x
+                    root.contentY = centroidOnPage.y - centroidInFlickable.y
+                    root.renderScale = root.renderScale * ratio
+                    console.debug(lcSPV, "contentX/Y adjusted to", root.contentX.toFixed(2),
+                                  root.contentY.toFixed(2))
+                } else {
+                    paper.x = 0
+                    paper.y = 0
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,1211 @@
+// Copyright (C) 2026 The Vellix developers
+// SPDX-License-Identifier: BSD-3-Clause
+#include "quicktesthelpers.h"
+
+#include <vellixquickdocument_p.h>
+#include <vellixquicklinkmodel_p.h>
+#include <vellixquickpageimage_p.h>
+#include <vellixquickpagenavigator_p.h>
+#include <vellixquicksearchmodel_p.h>
+#include <vellixquickselection_p.h>
+
+#include <vellixpagenavigator.h>
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qlist.h>
+#include <QtCore/qloggingcategory.h>
+#include <QtCore/qmutex.h>
+#include <QtCore/qscopeguard.h>
+#include <QtGui/qclipboard.h>
+#include <QtGui/qdesktopservices.h>
+#include <QtGui/qevent.h>
+#include <QtGui/qguiapplication.h>
+#include <QtGui/qpointingdevice.h>
+#include <QtQuick/qquickitem.h>
+#include <QtQuick/private/qquickpixmapcache_p.h>
+#include <QtQuick/private/qquickwindow_p.h>
+#include <QtQuick/qquickwindow.h>
+#include <QtTest/qtest.h>
+
+#include <cmath>
+#include <memory>
+
+using ImageStatus = QQuickImageBase::Status;
+
+namespace {
+
+// The view over a document in a window of the view's size. The outer item binds
+// the view's read-only state, so a change that is not notified shows as a stale value.
+const char sceneQml[] = R"(
+import QtQuick
+import Vellix.Quick
+Item {
+    id: root
+    property int boundPage: view.currentPage
+    property bool boundBack: view.backEnabled
+    property bool boundForward: view.forwardEnabled
+    property int boundStatus: view.status
+    PdfDocument { id: doc; objectName: "doc"; source: "%1" }
+    PdfScrollablePageView {
+        id: view; objectName: "view"
+        width: %2; height: %3
+        document: doc
+    }
+    function selectionRect(page, start, length) {
+        return doc.getSelectionAtIndex(page, start, length).boundingRectangle
+    }
+}
+)";
+
+// quick-scrollview-links: the n-th link of page 0, in points of the view.
+QPointF linkCentre(int n)
+{
+    return QPointF(120, 14 + 24 * n);
+}
+
+struct Scene
+{
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QObject> root;
+    QQuickItem *view = nullptr;
+    VellixQuickDocument *doc = nullptr;
+    VellixQuickPageImage *image = nullptr;
+    VellixPageNavigator *nav = nullptr;
+    VellixQuickSelection *selection = nullptr;
+    VellixQuickSearchModel *search = nullptr;
+    VellixQuickLinkModel *links = nullptr;
+    QString errors;
+
+    Scene(const QString &source, QSize size = QSize(300, 240))
+        : engine(new QQmlEngine), window(new QQuickWindow)
+    {
+        prepareQuickTest(*engine);
+        const QByteArray qml = QString::fromLatin1(sceneQml).arg(source).arg(size.width())
+                                       .arg(size.height()).toUtf8();
+        root = createQml(*engine, qml, &errors);
+        if (!root)
+            return;
+        window->resize(size.expandedTo(QSize(1, 1)));
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(window->contentItem());
+        view = root->findChild<QQuickItem *>(QStringLiteral("view"));
+        doc = root->findChild<VellixQuickDocument *>(QStringLiteral("doc"));
+        image = root->findChild<VellixQuickPageImage *>();
+        if (auto *quickNav = root->findChild<VellixQuickPageNavigator *>())
+            nav = quickNav->navStack();
+        selection = root->findChild<VellixQuickSelection *>();
+        search = root->findChild<VellixQuickSearchModel *>();
+        links = root->findChild<VellixQuickLinkModel *>();
+        window->show();
+    }
+
+    ~Scene()
+    {
+        // The pixmap reader renders with the document itself: let the last request
+        // finish (the reader runs its jobs one after the other) before the document goes.
+        if (image)
+            QTest::qWaitFor([this] { return image->status() != QQuickImageBase::Loading; }, 10000);
+        root.reset();
+        // Pages no longer shown stay in the pixmap cache; the scene graph deletes the
+        // textures of dropped pages only at its next frame, which must still come.
+        QQuickPixmap::purgeCache();
+        if (window->isExposed()) {
+            bool rendered = false;
+            QObject::connect(window.get(), &QQuickWindow::afterRendering, window.get(),
+                             [&rendered] { rendered = true; }, Qt::DirectConnection);
+            window->update();
+            QTest::qWaitFor([&rendered] { return rendered; }, 5000);
+        }
+        window.reset();
+        engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    bool complete() const
+    {
+        return root && view && doc && image && nav && selection && search && links;
+    }
+
+    bool waitReady() const
+    {
+        return QTest::qWaitFor([this] { return image->status() == QQuickImageBase::Ready; }, 10000);
+    }
+
+    // Evaluated among the view's own ids (paper, image, pinch, pageNavigator ...).
+    QVariant inside(const QString &expression) const { return evaluate(image, expression); }
+    QVariant call(const char *function, const QString &arguments = QString()) const
+    {
+        return evaluate(view, QStringLiteral("%1(%2)").arg(QLatin1String(function), arguments));
+    }
+
+    qreal renderScale() const { return view->property("renderScale").toReal(); }
+    void setRenderScale(qreal scale) { view->setProperty("renderScale", scale); }
+    QPointF content() const
+    {
+        return QPointF(view->property("contentX").toReal(), view->property("contentY").toReal());
+    }
+    void setContent(QPointF position)
+    {
+        view->setProperty("contentX", position.x());
+        view->setProperty("contentY", position.y());
+    }
+    qreal pageScale() const { return image->property("pageScale").toReal(); }
+    // A point of the shown page, in points, as a window position (unrotated page).
+    QPoint windowPoint(QPointF pagePoint) const
+    {
+        return (pagePoint * pageScale() - content()).toPoint();
+    }
+    QSizeF paperSize() const
+    {
+        return inside(QStringLiteral("Qt.size(paper.width, paper.height)")).toSizeF();
+    }
+};
+
+// Collects the warnings of a stretch of a test, with their category.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        QMutexLocker lock(&mutex);
+        messages.clear();
+        debugMessages.clear();
+        previous = qInstallMessageHandler(&WarningLog::handler);
+    }
+    ~WarningLog() { qInstallMessageHandler(previous); }
+
+    QStringList warnings() const
+    {
+        QMutexLocker lock(&mutex);
+        return messages;
+    }
+    // The view's own debug messages, where the logging rules let them through.
+    QStringList debug() const
+    {
+        QMutexLocker lock(&mutex);
+        return debugMessages;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtDebugMsg && qstrcmp(context.category, "vellix.singlepageview") == 0) {
+            QMutexLocker lock(&mutex);
+            debugMessages.append(message);
+        } else if (type == QtWarningMsg || type == QtCriticalMsg) {
+            QMutexLocker lock(&mutex);
+            messages.append(QLatin1String(context.category ? context.category : "default")
+                            + QLatin1String(": ") + message);
+        }
+    }
+
+    static inline QMutex mutex;
+    static inline QStringList messages;
+    static inline QStringList debugMessages;
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// Records the URLs that would have gone to the desktop.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+const char *const handledSchemes[] = { "http", "https", "mailto", "file", "ftp", "vellixtest",
+                                       "javascript", "qrc" };
+
+// Qt Quick holds touch moves back until its next frame; a test that reads what a
+// move did must have it delivered first, whatever the load of the machine.
+void deliverTouchMoves(QQuickWindow *window)
+{
+    QQuickWindowPrivate::get(window)->flushFrameSynchronousEvents();
+}
+
+bool isFiniteValue(qreal value)
+{
+    return std::isfinite(value);
+}
+
+} // namespace
+
+// PdfScrollablePageView with the real module, fixtures and pointer input.
+class tst_QuickScrollablePageView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void renderScaleSizes_data();
+    void renderScaleSizes();
+    void rotation_data();
+    void rotation();
+    void fit_data();
+    void fit();
+    void fitWithoutPageSize_data();
+    void fitWithoutPageSize();
+    void zoomClamps_data();
+    void zoomClamps();
+    void unusableRenderScale_data();
+    void unusableRenderScale();
+    void debugOutput();
+    void jumpScrolling_data();
+    void jumpScrolling();
+    void history();
+    void endOfFlick();
+    void wheel_data();
+    void wheel();
+    void pinchLimits_data();
+    void pinchLimits();
+    void pinch_data();
+    void pinch();
+    void pinchWithinBand_data();
+    void pinchWithinBand();
+    void mouseSelection();
+    void touchTapClearsSelection();
+    void searchStepping();
+    void searchHighlights();
+    void linkTaps_data();
+    void linkTaps();
+    void documentChange_data();
+    void documentChange();
+
+private:
+    QPointingDevice *m_touch = nullptr;
+    UrlRecorder m_urls;
+};
+
+void tst_QuickScrollablePageView::initTestCase()
+{
+    m_touch = QTest::createTouchDevice();
+    for (const char *scheme : handledSchemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
+}
+
+void tst_QuickScrollablePageView::cleanupTestCase()
+{
+    for (const char *scheme : handledSchemes)
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    delete m_touch;
+    m_touch = nullptr;
+}
+
+void tst_QuickScrollablePageView::init()
+{
+    m_urls.opened.clear();
+}
+
+void tst_QuickScrollablePageView::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_QuickScrollablePageView::renderScaleSizes_data()
+{
+    QTest::addColumn<qreal>("scale");
+
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("0.5") << 0.5;
+    QTest::newRow("fraction") << 1.37;
+}
+
+void tst_QuickScrollablePageView::renderScaleSizes()
+{
+    QFETCH(qreal, scale);
+    Scene scene(QStringLiteral("letter.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    QCOMPARE(scene.root->property("boundStatus").toInt(), int(QQuickImageBase::Ready));
+
+    scene.setRenderScale(scale);
+    // 612 x 792 points.
+    QCOMPARE(scene.image->width(), 612 * scale);
+    QCOMPARE(scene.image->height(), 792 * scale);
+    const int sourceWidth = int(612 * scale);
+    QCOMPARE(scene.view->property("sourceSize").toSize(), QSize(sourceWidth, 0));
+    QCOMPARE(scene.paperSize(), QSizeF(612 * scale, 792 * scale));
+    QCOMPARE(scene.view->property("contentWidth").toReal(), 612 * scale);
+    QCOMPARE(scene.view->property("contentHeight").toReal(), 792 * scale);
+
+    // Rendered once at the window's device pixel ratio, not twice.
+    const qreal dpr = scene.window->effectiveDevicePixelRatio();
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+    QTRY_COMPARE(scene.image->image().width(), qRound(sourceWidth * dpr));
+    QVERIFY(qAbs(scene.image->image().height() - sourceWidth * dpr * 792 / 612) <= 1);
+    // Painted to fit the rendered pixels: exact but for the rounding of the height.
+    QTRY_VERIFY2(qAbs(scene.pageScale() - scale) < 1e-3 * scale, qPrintable(QString::number(scene.pageScale())));
+    QCOMPARE(scene.selection->renderScale(), scene.pageScale());
+}
+
+void tst_QuickScrollablePageView::rotation_data()
+{
+    QTest::addColumn<qreal>("rotation");
+    QTest::addColumn<bool>("swapped");
+
+    QTest::newRow("0") << 0.0 << false;
+    QTest::newRow("45") << 45.0 << false;
+    QTest::newRow("90") << 90.0 << true;
+    QTest::newRow("135") << 135.0 << false;
+    QTest::newRow("180") << 180.0 << false;
+    QTest::newRow("270") << 270.0 << true;
+    QTest::newRow("-90") << -90.0 << true;
+    QTest::newRow("450") << 450.0 << true;
+    QTest::newRow("100") << 100.0 << true;
+}
+
+void tst_QuickScrollablePageView::rotation()
+{
+    QFETCH(qreal, rotation);
+    QFETCH(bool, swapped);
+    Scene scene(QStringLiteral("letter.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+
+    scene.view->setProperty("pageRotation", rotation);
+    QCOMPARE(scene.image->rotation(), rotation);
+    const QSizeF expected = swapped ? QSizeF(792, 612) : QSizeF(612, 792);
+    QCOMPARE(scene.paperSize(), expected);
+    QCOMPARE(scene.view->property("contentWidth").toReal(), expected.width());
+    QCOMPARE(scene.view->property("contentHeight").toReal(), expected.height());
+    // The image turns about its centre in the middle of the paper.
+    const QPointF centre = scene.image->mapToItem(scene.view->property("contentItem").value<QQuickItem *>(),
+                                                  QPointF(306, 396));
+    QVERIFY2(qAbs(centre.x() - expected.width() / 2) < 0.01 && qAbs(centre.y() - expected.height() / 2) < 0.01,
+             qPrintable(QStringLiteral("centre at %1, %2").arg(centre.x()).arg(centre.y())));
+}
+
+void tst_QuickScrollablePageView::fit_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<qreal>("rotation");
+    QTest::addColumn<qreal>("expected");
+
+    // A 300 x 240 view on a 612 x 792 page.
+    QTest::newRow("width") << "scaleToWidth" << 0.0 << 300.0 / 612;
+    QTest::newRow("width, turned") << "scaleToWidth" << 90.0 << 300.0 / 792;
+    QTest::newRow("width, half turn") << "scaleToWidth" << 180.0 << 300.0 / 612;
+    QTest::newRow("page") << "scaleToPage" << 0.0 << 240.0 / 792;
+    QTest::newRow("page, turned") << "scaleToPage" << -90.0 << 300.0 / 792;
+    QTest::newRow("page, 45") << "scaleToPage" << 45.0 << 240.0 / 792;
+}
+
+void tst_QuickScrollablePageView::fit()
+{
+    QFETCH(QString, function);
+    QFETCH(qreal, rotation);
+    QFETCH(qreal, expected);
+    Scene scene(QStringLiteral("letter.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.view->setProperty("pageRotation", rotation);
+    scene.setRenderScale(2);
+    scene.setContent(QPointF(100, 150));
+
+    // The arguments do not count: the view's own size does.
+    scene.call(function.toLatin1().constData(), QStringLiteral("1000, 50"));
+    QCOMPARE(scene.renderScale(), expected);
+    QCOMPARE(scene.content(), QPointF(0, 0));
+    QCOMPARE(scene.nav->currentZoom(), expected);
+    QCOMPARE(scene.view->property("backEnabled").toBool(), false);
+}
+
+void tst_QuickScrollablePageView::fitWithoutPageSize_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("viewSize");
+
+    QTest::newRow("no document") << "no-such-file.pdf" << 0 << QSize(300, 240);
+    QTest::newRow("page that cannot load") << "search-missing-page.pdf" << 1 << QSize(300, 240);
+    QTest::newRow("zero width") << "letter.pdf" << 0 << QSize(0, 240);
+    QTest::newRow("zero height") << "letter.pdf" << 0 << QSize(300, 0);
+    QTest::newRow("zero size") << "letter.pdf" << 0 << QSize(0, 0);
+}
+
+void tst_QuickScrollablePageView::fitWithoutPageSize()
+{
+    QFETCH(QString, source);
+    QFETCH(int, page);
+    QFETCH(QSize, viewSize);
+    Scene scene(source, viewSize);
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QTRY_VERIFY(scene.doc->document()->status() == VellixDocument::Status::Ready
+                || scene.doc->document()->status() == VellixDocument::Status::Error);
+    if (page != 0) {
+        scene.call("goToPage", QString::number(page));
+        QCOMPARE(scene.nav->currentPage(), page);
+    }
+    QTRY_VERIFY(scene.image->status() != QQuickImageBase::Loading);
+    const bool pageKnown = scene.doc->document()->pagePointSize(page).width() > 0;
+    const bool zeroHeightOnly = viewSize.width() > 0 && viewSize.height() == 0;
+    scene.setRenderScale(1.5);
+
+    {
+        WarningLog log;
+        scene.call("scaleToPage", QStringLiteral("300, 240"));
+        QCOMPARE(scene.renderScale(), 1.5);
+        scene.call("scaleToWidth", QStringLiteral("300, 240"));
+        // Fitting the width needs no height.
+        QCOMPARE(scene.renderScale(), pageKnown && zeroHeightOnly ? 300.0 / 612 : 1.5);
+        QCoreApplication::processEvents();
+        QVERIFY2(log.warnings().isEmpty(), qPrintable(log.warnings().join(QLatin1Char('\n'))));
+    }
+
+    QVERIFY(isFiniteValue(scene.nav->currentZoom()) && scene.nav->currentZoom() > 0);
+    QVERIFY(isFiniteValue(scene.nav->currentLocation().x()) && isFiniteValue(scene.nav->currentLocation().y()));
+    QVERIFY(isFiniteValue(scene.selection->renderScale()) && scene.selection->renderScale() > 0);
+    QVERIFY(isFiniteValue(scene.image->width()) && scene.image->width() >= 0);
+    QVERIFY(isFiniteValue(scene.image->height()) && scene.image->height() >= 0);
+    QVERIFY(scene.view->property("sourceSize").toSize().width() >= 0);
+}
+
+void tst_QuickScrollablePageView::zoomClamps_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<qreal>("expected");
+
+    // Pages 3 and 4 are small: a high zoom renders few pixels.
+    QTest::newRow("goToLocation zoom 50") << "goToLocation(3, Qt.point(10, 10), 50)" << 10.0;
+    QTest::newRow("goToLocation zoom 0.001") << "goToLocation(3, Qt.point(10, 10), 0.001)" << 0.1;
+    QTest::newRow("goToLocation zoom 3") << "goToLocation(3, Qt.point(10, 10), 3)" << 3.0;
+    QTest::newRow("goToLocation zoom 0") << "goToLocation(3, Qt.point(10, 10), 0)" << 1.25;
+    QTest::newRow("goToLocation zoom -1") << "goToLocation(3, Qt.point(10, 10), -1)" << 1.25;
+    // The application may go beyond the range; the history brings it back into it.
+    QTest::newRow("set renderScale 20") << "goToPage(3), renderScale = 20" << 20.0;
+    QTest::newRow("history zoom 20") << "goToPage(3), renderScale = 20, goToPage(4), back()" << 10.0;
+    QTest::newRow("history zoom 0.01") << "goToPage(3), renderScale = 0.01, goToPage(4), back()" << 0.1;
+}
+
+void tst_QuickScrollablePageView::zoomClamps()
+{
+    QFETCH(QString, action);
+    QFETCH(qreal, expected);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    // A zoom given with a place applies before the jump, on the page shown: a small one.
+    scene.call("goToPage", QStringLiteral("4"));
+    scene.setRenderScale(1.25);
+
+    evaluate(scene.view, action);
+    QCOMPARE(scene.renderScale(), expected);
+    QCOMPARE(scene.nav->currentZoom(), expected);
+}
+
+void tst_QuickScrollablePageView::unusableRenderScale_data()
+{
+    QTest::addColumn<qreal>("scale");
+
+    QTest::newRow("0") << 0.0;
+    QTest::newRow("negative") << -2.0;
+    QTest::newRow("NaN") << qQNaN();
+    QTest::newRow("infinity") << qInf();
+}
+
+// Whatever the application sets, the history and the selection get usable numbers.
+void tst_QuickScrollablePageView::unusableRenderScale()
+{
+    QFETCH(qreal, scale);
+    Scene scene(QStringLiteral("letter.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.setContent(QPointF(30, 40));
+
+    WarningLog log;
+    scene.setRenderScale(scale);
+    QCOMPARE(scene.image->width(), 0.0);
+    QCOMPARE(scene.image->height(), 0.0);
+    QCOMPARE(scene.view->property("sourceSize").toSize().width(), 0);
+    scene.call("goToLocation", QStringLiteral("0, Qt.point(300, 400), 0"));
+    QCOMPARE(scene.nav->currentZoom(), 1.0);
+    QCOMPARE(scene.nav->currentLocation(), QPointF(300, 400));
+    QVERIFY(isFiniteValue(scene.content().x()) && isFiniteValue(scene.content().y()));
+    QVERIFY(isFiniteValue(scene.selection->renderScale()) && scene.selection->renderScale() > 0);
+    QTRY_VERIFY(scene.image->status() != QQuickImageBase::Loading);
+    QVERIFY2(log.warnings().isEmpty(), qPrintable(log.warnings().join(QLatin1Char('\n'))));
+
+    // And it comes back from there.
+    scene.setRenderScale(1.5);
+    QCOMPARE(scene.image->width(), 612 * 1.5);
+    QCOMPARE(scene.nav->currentZoom(), 1.5);
+}
+
+void tst_QuickScrollablePageView::debugOutput()
+{
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    {
+        // Off unless the logging rules switch it on.
+        WarningLog log;
+        scene.call("goToPage", QStringLiteral("2"));
+        scene.call("scaleToWidth", QStringLiteral("300, 240"));
+        QVERIFY2(log.debug().isEmpty(), qPrintable(log.debug().join(QLatin1Char('\n'))));
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("vellix.singlepageview.debug=true"));
+    const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    WarningLog log;
+    scene.call("goToLocation", QStringLiteral("2, Qt.point(600, 500), 0"));
+    scene.call("scaleToWidth", QStringLiteral("300, 240"));
+    const QStringList messages = log.debug();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages.at(0).startsWith(QLatin1String("going to zoom "))
+                     && messages.at(0).contains(QLatin1String(" loc "))
+                     && messages.at(0).contains(QLatin1String(" on page 2 ended up @ ")),
+             qPrintable(messages.at(0)));
+    QVERIFY2(messages.at(1).startsWith(QLatin1String("scaling "))
+                     && messages.at(1).contains(QLatin1String(" to fit 300 rotated? false scale ")),
+             qPrintable(messages.at(1)));
+}
+
+void tst_QuickScrollablePageView::jumpScrolling_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QPointF>("start");
+    QTest::addColumn<QPointF>("target");
+    QTest::addColumn<QPointF>("expected");
+
+    // A 300 x 240 view: a third is 100 across and 80 down; centring a target takes
+    // it to 150, 120 of the view.
+    QTest::newRow("error of exactly a third stays") << 1.0 << QPointF(500, 500) << QPointF(750, 620)
+                                                    << QPointF(500, 500);
+    QTest::newRow("error beyond a third centres") << 1.0 << QPointF(500, 500) << QPointF(751, 620)
+                                                  << QPointF(601, 500);
+    QTest::newRow("up, exactly a third") << 1.0 << QPointF(500, 500) << QPointF(650, 540)
+                                         << QPointF(500, 500);
+    QTest::newRow("up, beyond a third") << 1.0 << QPointF(500, 500) << QPointF(650, 539)
+                                        << QPointF(500, 419);
+    QTest::newRow("near the left edge goes to 0") << 1.0 << QPointF(200, 500) << QPointF(50, 620)
+                                                  << QPointF(0, 500);
+    QTest::newRow("near the left edge, within a third") << 1.0 << QPointF(90, 500) << QPointF(50, 620)
+                                                        << QPointF(90, 500);
+    QTest::newRow("near the top edge goes to 0") << 1.0 << QPointF(500, 300) << QPointF(650, 10)
+                                                 << QPointF(500, 0);
+    QTest::newRow("both axes") << 1.0 << QPointF(0, 0) << QPointF(1000, 800) << QPointF(850, 680);
+    QTest::newRow("at scale 2") << 2.0 << QPointF(0, 0) << QPointF(500, 400) << QPointF(850, 680);
+    QTest::newRow("at scale 2, a third") << 2.0 << QPointF(750, 600) << QPointF(500, 400)
+                                         << QPointF(750, 600);
+}
+
+void tst_QuickScrollablePageView::jumpScrolling()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QPointF, start);
+    QFETCH(QPointF, target);
+    QFETCH(QPointF, expected);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.setRenderScale(scale);
+    scene.call("goToPage", QStringLiteral("2")); // 2000 x 1500 points
+    QCOMPARE(scene.nav->currentPage(), 2);
+    QCOMPARE(scene.content(), QPointF(0, 0));
+    scene.setContent(start);
+
+    scene.call("goToLocation", QStringLiteral("2, Qt.point(%1, %2), 0").arg(target.x()).arg(target.y()));
+    QCOMPARE(scene.nav->currentLocation(), target);
+    QCOMPARE(scene.renderScale(), scale);
+    QCOMPARE(scene.content(), expected);
+}
+
+void tst_QuickScrollablePageView::history()
+{
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    QObject *root = scene.root.get();
+    const auto back = [&] { return root->property("boundBack").toBool(); };
+    const auto forward = [&] { return root->property("boundForward").toBool(); };
+    QCOMPARE(back(), false);
+    QCOMPARE(forward(), false);
+
+    // A change of scale overwrites the place with the view's centre in points.
+    scene.setContent(QPointF(60, 90));
+    scene.setRenderScale(1.5);
+    QCOMPARE(scene.nav->currentZoom(), 1.5);
+    QCOMPARE(scene.nav->currentLocation(), QPointF((60 + 150) / 1.5, (90 + 120) / 1.5));
+    QCOMPARE(back(), false);
+
+    // The page shown already: no place, no scroll, no change of scale.
+    scene.call("goToPage", QStringLiteral("0"));
+    QCOMPARE(back(), false);
+    QCOMPARE(scene.content(), QPointF(60, 90));
+    QCOMPARE(scene.renderScale(), 1.5);
+
+    // Another page: its top-left corner at the current zoom.
+    scene.call("goToPage", QStringLiteral("1"));
+    QCOMPARE(root->property("boundPage").toInt(), 1);
+    QCOMPARE(scene.nav->currentLocation(), QPointF(0, 0));
+    QCOMPARE(scene.nav->currentZoom(), 1.5);
+    QCOMPARE(scene.renderScale(), 1.5);
+    QCOMPARE(back(), true);
+    QCOMPARE(scene.image->currentFrame(), 1);
+    QCOMPARE(scene.links->page(), 1);
+    QCOMPARE(scene.selection->page(), 1);
+    QCOMPARE(scene.search->currentPage(), 1);
+
+    // A zoom given with the place is the scale before the jump: the place left
+    // behind records it.
+    scene.call("goToLocation", QStringLiteral("2, Qt.point(500, 400), 2"));
+    QCOMPARE(root->property("boundPage").toInt(), 2);
+    QCOMPARE(scene.renderScale(), 2.0);
+    QCOMPARE(scene.nav->currentZoom(), 2.0);
+    QCOMPARE(scene.content(), QPointF(850, 680));
+    // The same place again adds none.
+    scene.call("goToLocation", QStringLiteral("2, Qt.point(500, 400), 0"));
+    scene.call("goToPage", QStringLiteral("2"));
+
+    scene.call("back");
+    QCOMPARE(root->property("boundPage").toInt(), 1);
+    QCOMPARE(scene.renderScale(), 2.0);
+    QCOMPARE(forward(), true);
+    scene.call("back");
+    QCOMPARE(root->property("boundPage").toInt(), 0);
+    QCOMPARE(scene.renderScale(), 1.5);
+    QCOMPARE(back(), false);
+    QCOMPARE(forward(), true);
+    // Back at the centre recorded on page 0, which stays recorded as it was.
+    QCOMPARE(scene.content(), QPointF(60, 90));
+    QCOMPARE(scene.nav->currentLocation(), QPointF(140, 140));
+
+    scene.call("forward");
+    scene.call("forward");
+    QCOMPARE(root->property("boundPage").toInt(), 2);
+    QCOMPARE(scene.renderScale(), 2.0);
+    QCOMPARE(forward(), false);
+    QCOMPARE(back(), true);
+    scene.call("forward");
+    QCOMPARE(root->property("boundPage").toInt(), 2);
+
+    // resetScale() keeps the scroll position.
+    scene.setContent(QPointF(400, 300));
+    scene.call("resetScale");
+    QCOMPARE(scene.renderScale(), 1.0);
+    QCOMPARE(scene.content(), QPointF(400, 300));
+    QCOMPARE(scene.nav->currentZoom(), 1.0);
+    QCOMPARE(scene.nav->currentLocation(), QPointF(550, 420));
+    QCOMPARE(back(), true);
+    QCOMPARE(forward(), false);
+}
+
+void tst_QuickScrollablePageView::endOfFlick()
+{
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.call("goToPage", QStringLiteral("2"));
+    QCOMPARE(scene.root->property("boundBack").toBool(), true);
+
+    QMetaObject::invokeMethod(scene.view, "flick", Q_ARG(qreal, -1500), Q_ARG(qreal, -1500));
+    QTRY_VERIFY(scene.view->property("moving").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!scene.view->property("moving").toBool(), 10000);
+    const QPointF content = scene.content();
+    QVERIFY(content.x() > 0 && content.y() > 0);
+    QTRY_COMPARE(scene.nav->currentLocation(), content + QPointF(150, 120));
+    QCOMPARE(scene.nav->currentPage(), 2);
+    QCOMPARE(scene.root->property("boundBack").toBool(), true);
+    QCOMPARE(scene.root->property("boundForward").toBool(), false);
+
+    // The place recorded is where back() returns to.
+    scene.call("goToPage", QStringLiteral("0"));
+    scene.call("back");
+    QCOMPARE(scene.content(), content);
+}
+
+void tst_QuickScrollablePageView::wheel_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("plain") << Qt::KeyboardModifiers();
+    QTest::newRow("control") << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void tst_QuickScrollablePageView::wheel()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+
+    // The view zooms by pinching and by its functions; the wheel only scrolls.
+    const QPointF position(150, 120);
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent event(position, scene.window->mapToGlobal(position), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(scene.window.get(), &event);
+    }
+    QTRY_VERIFY(scene.content().y() > 0);
+    QCOMPARE(scene.renderScale(), 1.0);
+    QCOMPARE(scene.inside(QStringLiteral("paper.scale")).toReal(), 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!scene.view->property("moving").toBool(), 10000);
+    QTRY_COMPARE(scene.nav->currentLocation(), scene.content() + QPointF(150, 120));
+    QCOMPARE(scene.nav->currentZoom(), 1.0);
+    QCOMPARE(scene.root->property("boundBack").toBool(), false);
+}
+
+void tst_QuickScrollablePageView::pinchLimits_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("minimum");
+    QTest::addColumn<qreal>("maximum");
+
+    QTest::newRow("1") << 1.0 << 0.1 << 10.0;
+    QTest::newRow("2") << 2.0 << 0.05 << 5.0;
+    QTest::newRow("20") << 20.0 << 0.005 << 1.0;
+}
+
+void tst_QuickScrollablePageView::pinchLimits()
+{
+    QFETCH(qreal, scale);
+    QFETCH(qreal, minimum);
+    QFETCH(qreal, maximum);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.call("goToPage", QStringLiteral("4")); // 40 x 30 points: little to render at 20
+    scene.setRenderScale(scale);
+    QCOMPARE(scene.inside(QStringLiteral("pinch.minimumScale")).toReal(), minimum);
+    QCOMPARE(scene.inside(QStringLiteral("pinch.maximumScale")).toReal(), maximum);
+}
+
+void tst_QuickScrollablePageView::pinch_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<int>("fromHalf"); // half the distance of the fingers, before
+    QTest::addColumn<int>("toHalf"); // and after
+    QTest::addColumn<qreal>("lowest"); // range of the render scale afterwards
+    QTest::addColumn<qreal>("highest");
+    QTest::addColumn<bool>("keepsPoint"); // false where the page ends up smaller than the view
+
+    // The fingers start on the page: 1200 x 1000 points (page 2), 50 x 50 (page 3).
+    // The drag threshold takes its share, so the reached scale is a range.
+    QTest::newRow("spread") << 2 << 1.0 << 50 << 100 << 1.2 << 2.0 << true;
+    QTest::newRow("pinch in") << 2 << 1.0 << 100 << 50 << 0.5 << 0.8 << true;
+    QTest::newRow("down to the lowest total") << 2 << 0.25 << 60 << 5 << 0.1 << 0.1 << false;
+    QTest::newRow("up to the highest total") << 3 << 8.0 << 10 << 120 << 10.0 << 10.0 << true;
+}
+
+void tst_QuickScrollablePageView::pinch()
+{
+    QFETCH(int, page);
+    QFETCH(qreal, scale);
+    QFETCH(int, fromHalf);
+    QFETCH(int, toHalf);
+    QFETCH(qreal, lowest);
+    QFETCH(qreal, highest);
+    QFETCH(bool, keepsPoint);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"), QSize(400, 300));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    QVERIFY(scene.waitReady());
+    scene.call("goToPage", QString::number(page));
+    scene.setRenderScale(scale);
+    const QSizeF pageSize = scene.doc->document()->pagePointSize(page);
+    // Scrolled into the page where it is larger than the view.
+    scene.setContent(QPointF(qBound(0.0, pageSize.width() * scale - 400, 300.0 * scale),
+                             qBound(0.0, pageSize.height() * scale - 300, 200.0 * scale)));
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+
+    const QPoint centre(200, 150);
+    const QPointF pagePoint = (QPointF(centre) + scene.content()) / scale;
+    const QPoint dx(1, 0);
+    QTest::touchEvent(scene.window.get(), m_touch)
+            .press(0, centre - dx * fromHalf, scene.window.get())
+            .press(1, centre + dx * fromHalf, scene.window.get());
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const int half = fromHalf + (toHalf - fromHalf) * i / steps;
+        QTest::touchEvent(scene.window.get(), m_touch)
+                .move(0, centre - dx * half, scene.window.get())
+                .move(1, centre + dx * half, scene.window.get());
+        deliverTouchMoves(scene.window.get());
+    }
+    const qreal pinchedScale = scene.inside(QStringLiteral("paper.scale")).toReal();
+    QVERIFY2(scene.inside(QStringLiteral("pinch.active")).toBool(), "the pinch did not start");
+    QTest::touchEvent(scene.window.get(), m_touch)
+            .release(0, centre - dx * toHalf, scene.window.get())
+            .release(1, centre + dx * toHalf, scene.window.get());
+    QTRY_VERIFY(!scene.inside(QStringLiteral("pinch.active")).toBool());
+
+    const qreal after = scene.renderScale();
+    QCOMPARE(scene.inside(QStringLiteral("Qt.point(paper.x, paper.y)")).toPointF(), QPointF(0, 0));
+    QVERIFY2(after >= lowest - 1e-9 && after <= highest + 1e-9,
+             qPrintable(QStringLiteral("render scale %1 after pinching to %2").arg(after).arg(pinchedScale)));
+    QCOMPARE(scene.inside(QStringLiteral("paper.scale")).toReal(), 1.0);
+    QCOMPARE(scene.nav->currentZoom(), after);
+    // The page point under the fingers stays there.
+    const QPointF shownAt = pagePoint * after - scene.content();
+    QVERIFY2(!keepsPoint || (shownAt - QPointF(centre)).manhattanLength() < 4,
+             qPrintable(QStringLiteral("page point now at %1, %2").arg(shownAt.x()).arg(shownAt.y())));
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+    QCOMPARE(scene.view->property("sourceSize").toSize().width(), int(pageSize.width() * after));
+}
+
+void tst_QuickScrollablePageView::pinchWithinBand_data()
+{
+    QTest::addColumn<qreal>("target"); // the paper's scale at the end of the pinch
+    QTest::addColumn<bool>("rendersAgain");
+
+    QTest::newRow("larger by 5 %") << 1.05 << false;
+    QTest::newRow("smaller by 5 %") << 0.95 << false;
+    QTest::newRow("larger by 20 %") << 1.2 << true;
+}
+
+void tst_QuickScrollablePageView::pinchWithinBand()
+{
+    QFETCH(qreal, target);
+    QFETCH(bool, rendersAgain);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"), QSize(400, 300));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    QVERIFY(scene.waitReady());
+    scene.call("goToPage", QStringLiteral("2"));
+    scene.setContent(QPointF(300, 200));
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+
+    // The pinch starts only well into the spread; from there on the paper's scale
+    // follows the distance of the fingers, which are moved until it is near the target.
+    const QPoint centre(200, 150);
+    const QPoint dx(1, 0);
+    QQuickWindow *window = scene.window.get();
+    const auto paperScale = [&] { return scene.inside(QStringLiteral("paper.scale")).toReal(); };
+    int half = 50;
+    const auto moveTo = [&](int to) {
+        for (; half != to; half += half < to ? 1 : -1) {
+            QTest::touchEvent(window, m_touch).move(0, centre - dx * half, window)
+                    .move(1, centre + dx * half, window);
+            deliverTouchMoves(window);
+        }
+    };
+    QTest::touchEvent(window, m_touch).press(0, centre - dx * half, window).press(1, centre + dx * half, window);
+    moveTo(100);
+    QVERIFY(scene.inside(QStringLiteral("pinch.active")).toBool());
+    QVERIFY(paperScale() > 1);
+    for (int step = 0; step < 100 && qAbs(paperScale() - target) > 0.015; ++step)
+        moveTo(half + (paperScale() < target ? 1 : -1));
+    const qreal beforeRelease = paperScale();
+    QTest::touchEvent(window, m_touch).release(0, centre - dx * half, window).release(1, centre + dx * half, window);
+    QTRY_VERIFY(!scene.inside(QStringLiteral("pinch.active")).toBool());
+
+    QCOMPARE(scene.inside(QStringLiteral("Qt.point(paper.x, paper.y)")).toPointF(), QPointF(0, 0));
+    if (rendersAgain) {
+        QVERIFY2(scene.renderScale() > 1.1 && scene.renderScale() < 1.3, qPrintable(QString::number(scene.renderScale())));
+        QCOMPARE(paperScale(), 1.0);
+        return;
+    }
+    // The page stays a picture scaled by the pinch, not rendered again...
+    const qreal pinched = paperScale();
+    QVERIFY2(pinched > 0.9 && pinched < 1.1 && qAbs(pinched - target) < 0.03,
+             qPrintable(QStringLiteral("%1, before the release %2 at %3").arg(pinched).arg(beforeRelease).arg(half)));
+    QCOMPARE(scene.renderScale(), 1.0);
+    QCOMPARE(scene.view->property("sourceSize").toSize().width(), 1200);
+    // ...until the next change of scale drops what is left of the pinch.
+    scene.setRenderScale(1.5);
+    QCOMPARE(paperScale(), 1.0);
+}
+
+void tst_QuickScrollablePageView::mouseSelection()
+{
+    Scene scene(QStringLiteral("selection-words.pdf"), QSize(640, 400));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    QVERIFY(scene.waitReady());
+    scene.setRenderScale(1.5);
+    QTRY_COMPARE(scene.pageScale(), 1.5);
+    scene.setContent(QPointF(20, 30));
+
+    // "alpha beta gamma delta": from the left part of "b" to the left part of "d".
+    const auto charPoint = [&](int index) {
+        const QRectF rect = evaluate(scene.root.get(), QStringLiteral("selectionRect(0, %1, 1)").arg(index))
+                                    .toRectF();
+        return scene.windowPoint(QPointF(rect.left() + 1, rect.center().y()));
+    };
+    const QPoint from = charPoint(6);
+    const QPoint to = charPoint(17);
+    QTest::mousePress(scene.window.get(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(scene.window.get(), from + (to - from) * i / 10);
+    QTest::mouseRelease(scene.window.get(), Qt::LeftButton, {}, to);
+
+    QCOMPARE(scene.view->property("selectedText").toString(), QStringLiteral("beta gamma "));
+    // The drag selected: it did not scroll.
+    QCOMPARE(scene.content(), QPointF(20, 30));
+    // Held after the release.
+    QTest::mouseMove(scene.window.get(), from);
+    QCOMPARE(scene.view->property("selectedText").toString(), QStringLiteral("beta gamma "));
+
+    QGuiApplication::clipboard()->clear();
+    scene.call("copySelectionToClipboard");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("beta gamma "));
+
+    scene.call("selectAll");
+    QCOMPARE(scene.view->property("selectedText").toString(), QStringLiteral("alpha beta gamma delta"));
+}
+
+void tst_QuickScrollablePageView::touchTapClearsSelection()
+{
+    Scene scene(QStringLiteral("selection-words.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    QVERIFY(scene.waitReady());
+    scene.call("selectAll");
+    QVERIFY(!scene.view->property("selectedText").toString().isEmpty());
+    scene.selection->setFocus(false);
+    QVERIFY(!scene.selection->hasActiveFocus());
+
+    const QPoint point(150, 200);
+    QTest::touchEvent(scene.window.get(), m_touch).press(0, point, scene.window.get());
+    QTest::touchEvent(scene.window.get(), m_touch).release(0, point, scene.window.get());
+    QTRY_COMPARE(scene.view->property("selectedText").toString(), QString());
+    QVERIFY(scene.selection->hasActiveFocus());
+    QVERIFY(scene.selection->geometry().isEmpty());
+}
+
+void tst_QuickScrollablePageView::searchStepping()
+{
+    Scene scene(QStringLiteral("search-hits.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.setRenderScale(2);
+    scene.view->setProperty("searchString", QStringLiteral("quartz"));
+    QTRY_COMPARE(scene.search->rowCount(), 5);
+
+    // Four hits on page 0 and one on page 1; the first is current from the start,
+    // and stepping runs around at both ends.
+    QCOMPARE(scene.search->currentResult(), 0);
+    const int forwardOrder[] = { 1, 2, 3, 4, 0, 1 };
+    const auto check = [&](int expected) {
+        QCOMPARE(scene.search->currentResult(), expected);
+        const VellixLink hit = scene.search->currentResultLink();
+        QCOMPARE(scene.root->property("boundPage").toInt(), hit.page());
+        QCOMPARE(scene.image->currentFrame(), hit.page());
+        QCOMPARE(scene.nav->currentLocation(), hit.location());
+        QCOMPARE(scene.renderScale(), 2.0);
+    };
+    for (int expected : forwardOrder) {
+        const QPointF before = scene.content();
+        scene.call("searchForward");
+        check(expected);
+        if (QTest::currentTestFailed())
+            return;
+        const QPointF location = scene.search->currentResultLink().location();
+        // Centred where it was more than a third of the view away, and never above 0.
+        const QPointF centred(qMax(0.0, location.x() * 2 - 150), qMax(0.0, location.y() * 2 - 120));
+        const QPointF expectedContent(qAbs(centred.x() - before.x()) > 100 ? centred.x() : before.x(),
+                                      qAbs(centred.y() - before.y()) > 80 ? centred.y() : before.y());
+        QCOMPARE(scene.content(), expectedContent);
+    }
+    scene.call("searchBack");
+    check(0);
+    scene.call("searchBack");
+    check(4);
+    QCOMPARE(scene.search->currentPage(), 1);
+}
+
+void tst_QuickScrollablePageView::searchHighlights()
+{
+    Scene scene(QStringLiteral("search-hits.pdf"), QSize(640, 820));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    QVERIFY(scene.waitReady());
+    // Not at one pixel per point, so that the highlights must be scaled with the page.
+    constexpr qreal scale = 0.75;
+    scene.setRenderScale(scale);
+    scene.view->setProperty("searchString", QStringLiteral("quartz"));
+    QTRY_COMPARE(scene.search->rowCount(), 5);
+    scene.call("searchForward"); // the second hit, "two quartz"
+    QCOMPARE(scene.search->currentResult(), 1);
+    QCOMPARE(scene.content(), QPointF(0, 0));
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+    QTRY_COMPARE(scene.pageScale(), scale);
+
+    const auto shown = [scale](const QRectF &points) {
+        return QRectF(points.topLeft() * scale, points.size() * scale);
+    };
+    const QRectF current = shown(scene.search->currentResultBoundingRect());
+    const QRectF other = shown(scene.search->boundingPolygonsOnPage(0).value(2).boundingRect());
+    QVERIFY(!current.isEmpty() && !other.isEmpty());
+
+    const auto grabbed = [&] {
+        return scene.window->grabWindow().convertToFormat(QImage::Format_RGB32)
+                .scaled(scene.window->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    };
+    const auto isCyan = [](QRgb pixel) {
+        return qRed(pixel) < 100 && qGreen(pixel) > 180 && qBlue(pixel) > 180;
+    };
+    // The translucent light steel blue over the white page.
+    const auto isHitFill = [](QRgb pixel) {
+        return qBlue(pixel) > qRed(pixel) + 10 && qRed(pixel) > 150 && qBlue(pixel) > 200;
+    };
+    const auto cyanAround = [&](const QImage &image, const QRectF &rect) {
+        int count = 0;
+        const QRect band = rect.toAlignedRect().adjusted(-2, -2, 2, 2);
+        for (int x = band.left(); x <= band.right(); ++x) {
+            for (int y : { band.top(), band.top() + 1, band.top() + 2, band.top() + 3 })
+                count += isCyan(image.pixel(x, y));
+        }
+        return count;
+    };
+
+    QImage image;
+    QTRY_VERIFY((image = grabbed(), cyanAround(image, current) > current.width() / 2));
+    QCOMPARE(cyanAround(image, other), 0);
+    // Every hit of the page is filled, at its own place: the top-left corner of the
+    // third hit's box and a spot next to it outside.
+    const QPoint inside = (other.topLeft() + QPointF(1, 1)).toPoint();
+    QVERIFY2(isHitFill(image.pixel(inside)), qPrintable(QString::number(image.pixel(inside), 16)));
+    const QPoint outside = (other.topLeft() - QPointF(8, 8)).toPoint();
+    QVERIFY2(image.pixel(outside) == qRgb(255, 255, 255), qPrintable(QString::number(image.pixel(outside), 16)));
+
+    // Scrolled, the highlights move with the page.
+    scene.setContent(QPointF(40, 50));
+    QTRY_VERIFY((image = grabbed(), cyanAround(image, current.translated(-40, -50)) > current.width() / 2));
+    QVERIFY(isHitFill(image.pixel(inside - QPoint(40, 50))));
+}
+
+void tst_QuickScrollablePageView::linkTaps_data()
+{
+    QTest::addColumn<int>("link");
+    QTest::addColumn<int>("page"); // -1: an external link
+    QTest::addColumn<qreal>("zoom"); // the scale afterwards
+    QTest::addColumn<QPointF>("location");
+    QTest::addColumn<QString>("opened"); // empty: nothing opened
+    QTest::addColumn<QString>("warned");
+
+    QTest::newRow("internal with zoom") << 0 << 2 << 2.0 << QPointF(1000, 500) << QString() << QString();
+    QTest::newRow("zoom beyond the range") << 1 << 3 << 10.0 << QPointF(10, 10) << QString() << QString();
+    QTest::newRow("zoom below the range") << 2 << 3 << 0.1 << QPointF(10, 10) << QString() << QString();
+    // The engine gives no zoom of 0: the link carries 1.
+    QTest::newRow("no zoom") << 3 << 1 << 1.0 << QPointF(20, 20) << QString() << QString();
+    QTest::newRow("https") << 4 << -1 << 1.25 << QPointF() << "https://example.com/a" << QString();
+    QTest::newRow("http in capitals") << 5 << -1 << 1.25 << QPointF() << "http://example.com/upper"
+                                      << QString();
+    QTest::newRow("mailto") << 6 << -1 << 1.25 << QPointF() << "mailto:someone@example.com" << QString();
+    QTest::newRow("file") << 7 << -1 << 1.25 << QPointF() << QString() << "file:///etc/passwd";
+    QTest::newRow("custom scheme") << 8 << -1 << 1.25 << QPointF() << QString() << "vellixtest:open";
+    QTest::newRow("launch") << 9 << -1 << 1.25 << QPointF() << QString() << "notes.txt";
+    QTest::newRow("ftp") << 10 << -1 << 1.25 << QPointF() << QString() << "ftp://example.com/c";
+    QTest::newRow("relative") << 11 << -1 << 1.25 << QPointF() << QString() << "docs/readme.html";
+    QTest::newRow("javascript") << 12 << -1 << 1.25 << QPointF() << QString() << "javascript:alert(1)";
+}
+
+void tst_QuickScrollablePageView::linkTaps()
+{
+    QFETCH(int, link);
+    QFETCH(int, page);
+    QFETCH(qreal, zoom);
+    QFETCH(QPointF, location);
+    QFETCH(QString, opened);
+    QFETCH(QString, warned);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"), QSize(400, 420));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    QVERIFY(scene.waitReady());
+    scene.setRenderScale(1.25);
+    QTRY_COMPARE(scene.pageScale(), 1.25);
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+    QCOMPARE(scene.links->rowCount(), 13);
+    const QPointF placeBefore = scene.nav->currentLocation();
+
+    WarningLog log;
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, scene.windowPoint(linkCentre(link)));
+    QCoreApplication::processEvents();
+    const QStringList warnings = log.warnings();
+
+    QCOMPARE(scene.renderScale(), zoom);
+    if (page >= 0) {
+        QCOMPARE(scene.nav->currentPage(), page);
+        QCOMPARE(scene.nav->currentLocation(), location);
+        QCOMPARE(scene.root->property("boundBack").toBool(), true);
+        QVERIFY(m_urls.opened.isEmpty());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        scene.call("back");
+        QCOMPARE(scene.nav->currentPage(), 0);
+        QCOMPARE(scene.root->property("boundBack").toBool(), false);
+        QCOMPARE(scene.root->property("boundForward").toBool(), true);
+        QCOMPARE(scene.renderScale(), 1.25);
+        return;
+    }
+
+    // The history is not touched.
+    QCOMPARE(scene.nav->currentPage(), 0);
+    QCOMPARE(scene.nav->currentLocation(), placeBefore);
+    QCOMPARE(scene.root->property("boundBack").toBool(), false);
+    if (!opened.isEmpty()) {
+        QCOMPARE(m_urls.opened, QList<QUrl>{ QUrl(opened) });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        return;
+    }
+    QVERIFY2(m_urls.opened.isEmpty(), qPrintable(m_urls.opened.value(0).toString()));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(QLatin1String("vellix.singlepageview: not opening link"))
+                     && warnings.first().contains(warned)
+                     && warnings.first().endsWith(QLatin1String("(only http, https and mailto are opened)")),
+             qPrintable(warnings.first()));
+}
+
+void tst_QuickScrollablePageView::documentChange_data()
+{
+    QTest::addColumn<bool>("backOnce");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QSizeF>("otherPage"); // the other document's first page
+
+    QTest::newRow("at the end of the history") << false << "letter.pdf" << QSizeF(612, 792);
+    QTest::newRow("with a place forward") << true << "letter.pdf" << QSizeF(612, 792);
+    QTest::newRow("more pages") << false << "search.pdf" << QSizeF(612, 792);
+    QTest::newRow("other size") << false << "quick-two-sizes.pdf" << QSizeF(600, 800);
+}
+
+void tst_QuickScrollablePageView::documentChange()
+{
+    QFETCH(bool, backOnce);
+    QFETCH(QString, other);
+    QFETCH(QSizeF, otherPage);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.call("goToPage", QStringLiteral("1"));
+    scene.call("goToLocation", QStringLiteral("2, Qt.point(600, 500), 2"));
+    if (backOnce) {
+        scene.call("back");
+        QCOMPARE(scene.root->property("boundForward").toBool(), true);
+    }
+    scene.setContent(QPointF(120, 140));
+    QVERIFY(scene.root->property("boundPage").toInt() > 0);
+    QCOMPARE(scene.root->property("boundBack").toBool(), true);
+
+    scene.doc->setSource(QUrl(other));
+    QCOMPARE(scene.root->property("boundPage").toInt(), 0);
+    QCOMPARE(scene.root->property("boundBack").toBool(), false);
+    QCOMPARE(scene.root->property("boundForward").toBool(), false);
+    QCOMPARE(scene.image->currentFrame(), 0);
+    QCOMPARE(scene.links->page(), 0);
+    QCOMPARE(scene.selection->page(), 0);
+    QCOMPARE(scene.search->currentPage(), 0);
+    QCOMPARE(scene.renderScale(), 1.0);
+    QCOMPARE(scene.inside(QStringLiteral("paper.scale")).toReal(), 1.0);
+    QCOMPARE(scene.content(), QPointF(0, 0));
+    QCOMPARE(scene.nav->currentPage(), 0);
+    QVERIFY(isFiniteValue(scene.nav->currentLocation().x()) && isFiniteValue(scene.nav->currentLocation().y()));
+
+    // The new document's first page, at its size.
+    QTRY_COMPARE(scene.root->property("boundStatus").toInt(), int(QQuickImageBase::Ready));
+    QTRY_COMPARE(QSizeF(scene.image->width(), scene.image->height()), otherPage);
+    QCOMPARE(scene.paperSize(), otherPage);
+    QCOMPARE(scene.image->image().width(),
+             qRound(int(otherPage.width()) * scene.window->effectiveDevicePixelRatio()));
+    QCOMPARE(scene.root->property("boundPage").toInt(), 0);
+}
+
+QTEST_MAIN(tst_QuickScrollablePageView)
+#include "tst_quickscrollablepageview.moc"
