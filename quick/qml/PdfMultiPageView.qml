@@ -167,6 +167,15 @@ Item {
             return height > 0 && isFinite(height) ? height : 0
         }
 
+        onTopRowChanged: {
+            if (pageNavigator.deferred !== null)
+                Qt.callLater(pageNavigator.positionDeferred)
+        }
+        onBottomRowChanged: {
+            if (pageNavigator.deferred !== null)
+                Qt.callLater(pageNavigator.positionDeferred)
+        }
+
         onRot90Changed: relayout()
         onWidthChanged: relayout()
         onHeightChanged: relayout()
@@ -183,15 +192,26 @@ Item {
                 forceLayout()
         }
 
+        // The rows change while the table is being built; Qt 6.4's table crashes when it
+        // is positioned before it has laid out its first rows, so the jump waits for that.
         onRowsChanged: {
-            if (rows > 0 && pendingRow >= 0) {
-                console.debug(lcMPV, "initiating delayed jump to page", pendingRow,
-                              "loc", pendingLocation, "zoom", pendingZoom)
-                root.goToLocation(pendingRow, pendingLocation, pendingZoom)
-                pendingRow = -1
-                pendingLocation = Qt.point(-1, -1)
-                pendingZoom = -1
-            }
+            if (rows > 0 && pendingRow >= 0)
+                Qt.callLater(tableView.replayPendingJump)
+        }
+
+        function replayPendingJump() {
+            if (rows === 0 || pendingRow < 0)
+                return
+            console.debug(lcMPV, "initiating delayed jump to page", pendingRow,
+                          "loc", pendingLocation, "zoom", pendingZoom)
+            // Copies: a point read from a property still refers to the property.
+            const page = pendingRow
+            const location = Qt.point(pendingLocation.x, pendingLocation.y)
+            const zoom = pendingZoom
+            pendingRow = -1
+            pendingLocation = Qt.point(-1, -1)
+            pendingZoom = -1
+            root.goToLocation(page, location, zoom)
         }
 
         function pointSizeOf(page: int): size {
@@ -508,6 +528,21 @@ Item {
         id: pageNavigator
         property bool jumping: false
         property int previousPage: 0
+        // A jump to a row the table is still loading, and the offset within the page left.
+        property var deferred: null
+        property real deferredOffset: NaN
+
+        function positionDeferred() {
+            const current = pageNavigator.deferred
+            if (current === null || !tableView.isRowLoaded(current.page))
+                return
+            pageNavigator.jumping = true
+            try {
+                pageNavigator.positionAt(current)
+            } finally {
+                pageNavigator.jumping = false
+            }
+        }
         property url documentSource: root.document ? root.document.source : ""
 
         onJumped: function(current) {
@@ -527,10 +562,21 @@ Item {
         function positionAt(current) {
             const s = root.renderScale
             const m = tableView.jumpLocationMargin
+            const prev = tableView.itemAtCell(0, pageNavigator.previousPage)
+            const offset = !isNaN(pageNavigator.deferredOffset) ? pageNavigator.deferredOffset
+                                                                : prev ? tableView.contentY - prev.y : 0
+            pageNavigator.deferred = null
+            pageNavigator.deferredOffset = NaN
+            // Qt 6.4's table drops the offset and the sub-rectangle when it positions on a
+            // row it has not loaded: load the row first, position exactly once it is there.
+            if (!tableView.isRowLoaded(current.page)) {
+                pageNavigator.deferred = current
+                pageNavigator.deferredOffset = offset
+                tableView.positionViewAtRow(current.page, Qt.AlignTop)
+                return
+            }
             if (tableView.isNoLocation(current.location)) {
                 // Keep the offset within the page the view leaves.
-                const prev = tableView.itemAtCell(0, pageNavigator.previousPage)
-                const offset = prev ? tableView.contentY - prev.y : 0
                 tableView.positionViewAtRow(current.page, Qt.AlignTop, offset)
                 console.debug(lcMPV, "going from page", pageNavigator.previousPage, "to", current.page,
                               "offset", offset, "ended up @", tableView.positionText())
@@ -552,7 +598,13 @@ Item {
         onDocumentSourceChanged: {
             pageNavigator.clear()
             pageNavigator.previousPage = 0
-            root.resetScale()
+            // The old document's place at scale 1 is no place of the new one.
+            pageNavigator.jumping = true
+            try {
+                root.resetScale()
+            } finally {
+                pageNavigator.jumping = false
+            }
             tableView.contentX = 0
             tableView.contentY = 0
         }
