@@ -167,13 +167,27 @@ Item {
             return height > 0 && isFinite(height) ? height : 0
         }
 
-        onTopRowChanged: {
+        onTopRowChanged: rowsInViewChanged()
+        onBottomRowChanged: rowsInViewChanged()
+        function rowsInViewChanged() {
             if (pageNavigator.deferred !== null)
-                Qt.callLater(pageNavigator.positionDeferred)
+                afterLayout.restart()
+            if (scrollEndPending)
+                afterLayout.restart()
         }
-        onBottomRowChanged: {
-            if (pageNavigator.deferred !== null)
-                Qt.callLater(pageNavigator.positionDeferred)
+
+        // Scrolling ended: record where it stopped. Between two pages there is no page
+        // to record; after a fast scroll the table may not have loaded the rows at the
+        // centre yet, and the record waits for them.
+        property bool scrollEndPending: false
+        function recordScrollEnd() {
+            if (!scrollEndPending)
+                return
+            const centre = tableView.centreLookup()
+            if (!centre.item)
+                return
+            scrollEndPending = false
+            pageNavigator.update(centre.page, centre.location, root.renderScale)
         }
 
         onRot90Changed: relayout()
@@ -196,7 +210,19 @@ Item {
         // is positioned before it has laid out its first rows, so the jump waits for that.
         onRowsChanged: {
             if (rows > 0 && pendingRow >= 0)
-                Qt.callLater(tableView.replayPendingJump)
+                afterLayout.restart()
+        }
+
+        // Runs what waits for the table to finish its layout, once control is back in
+        // the event loop.
+        Timer {
+            id: afterLayout
+            interval: 0
+            onTriggered: {
+                tableView.replayPendingJump()
+                pageNavigator.positionDeferred()
+                tableView.recordScrollEnd()
+            }
         }
 
         function replayPendingJump() {
@@ -285,13 +311,9 @@ Item {
                 }
             }
             onActiveChanged: {
-                if (active)
-                    return
-                // Scrolling ended: record where it stopped. Between two pages there is
-                // no page to record.
-                const centre = tableView.centreLookup()
-                if (centre.item)
-                    pageNavigator.update(centre.page, centre.location, root.renderScale)
+                tableView.scrollEndPending = !active
+                if (!active)
+                    tableView.recordScrollEnd()
             }
         }
         ScrollBar.horizontal: ScrollBar { }
