@@ -53,7 +53,7 @@ QDateTime parsePdfDate(QString text)
 } // namespace
 
 VellixDocumentPrivate::VellixDocumentPrivate(VellixDocument *q)
-    : q_ptr(q), loader(new VellixDocumentLoader(this))
+    : q_ptr(q), serial(vellixRegisterDocument()), loader(new VellixDocumentLoader(this))
 {
     vellixEngineAcquire();
     sequentialBuffer.open(QIODevice::ReadWrite);
@@ -74,6 +74,10 @@ VellixDocument::VellixDocument(QObject *parent)
 
 VellixDocument::~VellixDocument()
 {
+    // Before anything is torn down: readers on other threads stop reaching this
+    // document through its carrier files, and one that uses it now (under the
+    // engine lock) finishes first.
+    vellixUnregisterDocument(d_ptr->serial);
     // Close while the document is still whole, so that receivers of the
     // status signals can still use it.
     close();

@@ -97,6 +97,8 @@ public:
     quint64 currentGeneration() const { return generation.load(std::memory_order_acquire); }
 
     VellixDocument *q_ptr;
+    // See vellixRegisterDocument(); fixed for the document's life.
+    const quint64 serial;
     QPointer<QAbstractListModel> pageModel;
 
     // The engine's document; written under the engine lock.

@@ -8,6 +8,7 @@
 
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qloggingcategory.h>
+#include <QtCore/qset.h>
 
 Q_GLOBAL_STATIC(EngineMutex, vellixEngineMutex)
 
@@ -18,6 +19,8 @@ EngineMutex *engineMutex()
 
 // Read and written only under engineMutex.
 static qint32 liveDocumentCount = 0;
+static quint64 lastDocumentSerial = 0;
+Q_GLOBAL_STATIC(QSet<quint64>, liveDocumentSerials)
 
 void vellixEngineAcquire()
 {
@@ -40,4 +43,27 @@ void vellixEngineRelease()
         FPDF_DestroyLibrary();
         ++vellixTestHooks().engineStops;
     }
+}
+
+quint64 vellixRegisterDocument()
+{
+    EngineLocker lock;
+    const quint64 serial = ++lastDocumentSerial;
+    if (!liveDocumentSerials.isDestroyed())
+        liveDocumentSerials->insert(serial);
+    return serial;
+}
+
+void vellixUnregisterDocument(quint64 serial)
+{
+    EngineLocker lock;
+    if (!liveDocumentSerials.isDestroyed())
+        liveDocumentSerials->remove(serial);
+}
+
+bool vellixDocumentAlive(const EngineLocker &lock, quint64 serial)
+{
+    Q_UNUSED(lock);
+    return serial != 0 && !liveDocumentSerials.isDestroyed()
+        && liveDocumentSerials->contains(serial);
 }

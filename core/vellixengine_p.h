@@ -91,4 +91,18 @@ public:
 void vellixEngineAcquire();
 void vellixEngineRelease();
 
+// Other threads may hold a document by a plain pointer (a carrier file's), which
+// tells them nothing once the document's thread has destroyed it. So every
+// document has a serial that stays registered from its construction until the
+// very start of its destructor; such a thread uses the document only while it
+// holds the engine lock and finds the serial still registered, and the
+// destructor waits for that lock. Serials are never reused; 0 is none.
+quint64 vellixRegisterDocument();
+void vellixUnregisterDocument(quint64 serial);
+VELLIX_CORE_EXPORT bool vellixDocumentAlive(const EngineLocker &lock, quint64 serial);
+
+// The carrier's document while it exists, else null; valid while \a lock is held.
+VELLIX_CORE_EXPORT VellixDocument *vellixCarrierDocument(const EngineLocker &lock,
+                                                         const VellixFile *carrier);
+
 #endif // VELLIXENGINE_P_H

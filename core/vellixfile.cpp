@@ -3,10 +3,21 @@
 
 #include "vellixfile.h"
 #include "vellixdocument.h"
+#include "vellixdocument_p.h"
+#include "vellixengine_p.h"
 
 VellixFile::VellixFile(VellixDocument *document)
-    : QFile(document ? document->fileName() : QString()), m_document(document)
+    : QFile(document ? document->fileName() : QString()),
+      m_document(document),
+      m_documentSerial(document ? VellixDocumentPrivate::get(document)->serial : 0)
 {
+}
+
+VellixDocument *vellixCarrierDocument(const EngineLocker &lock, const VellixFile *carrier)
+{
+    if (!carrier || !vellixDocumentAlive(lock, carrier->m_documentSerial))
+        return nullptr;
+    return carrier->m_document;
 }
 
 #include "moc_vellixfile.cpp"

@@ -34,7 +34,12 @@ public:
     VellixDocument *document() const { return m_document; }
 
 private:
+    friend VellixDocument *vellixCarrierDocument(const class EngineLocker &lock,
+                                                 const VellixFile *carrier);
+
     VellixDocument *m_document;
+    // Tells readers on other threads whether m_document still exists.
+    quint64 m_documentSerial;
 };
 
 #endif // VELLIXFILE_H

@@ -3,6 +3,7 @@
 
 #include "vellixiohandler_p.h"
 
+#include <vellixengine_p.h>
 #include <vellixfile.h>
 
 #include <QtCore/qnumeric.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcImageFormat, "vellix.imageformat", QtWarningMsg)
 
@@ -111,6 +113,35 @@ bool mapAxis(qint64 pagePixels, qint64 clipLeft, qint64 clipWidth, qint64 scaled
 
 } // namespace
 
+// What one handler call may use of its document, for as long as this lives. A
+// reused document belongs to another thread, which may close, reload or destroy
+// it at any time: it is reached only under the engine lock (its destructor waits
+// for the lock) while still registered, and read only while Ready. Nothing that
+// may block, such as debug output that a message handler holds up, runs while
+// one of these lives.
+class VellixIOHandler::DocumentAccess
+{
+public:
+    explicit DocumentAccess(const VellixIOHandler *handler)
+    {
+        VellixDocument *document = nullptr;
+        if (handler->m_carrier) {
+            m_lock.emplace();
+            document = vellixCarrierDocument(*m_lock, handler->m_carrier);
+        } else {
+            document = handler->m_document.data();
+        }
+        if (document && document->status() == VellixDocument::Status::Ready)
+            m_document = document;
+    }
+
+    VellixDocument *document() const { return m_document; }
+
+private:
+    std::optional<EngineLocker> m_lock;
+    VellixDocument *m_document = nullptr;
+};
+
 VellixIOHandler::VellixIOHandler() = default;
 
 VellixIOHandler::~VellixIOHandler()
@@ -143,16 +174,6 @@ bool VellixIOHandler::canRead() const
     return false;
 }
 
-// The document, when it may be used now. A reused document belongs to another
-// thread, which may close or reload it at any time; it is read only while Ready.
-VellixDocument *VellixIOHandler::readyDocument() const
-{
-    VellixDocument *document = m_document.data();
-    if (!document || document->status() != VellixDocument::Status::Ready)
-        return nullptr;
-    return document;
-}
-
 bool VellixIOHandler::loadDocument(QIODevice *device)
 {
     if (m_loaded)
@@ -161,15 +182,23 @@ bool VellixIOHandler::loadDocument(QIODevice *device)
         return false;
 
     if (auto *carrier = qobject_cast<VellixFile *>(device)) {
-        VellixDocument *document = carrier->document();
         // The loaded document is the only source wanted here; one that is not
         // Ready yet is tried again by the next call.
-        if (!document || document->status() != VellixDocument::Status::Ready)
-            return false;
-        m_document = document;
+        {
+            EngineLocker lock;
+            VellixDocument *document = vellixCarrierDocument(lock, carrier);
+            if (!document || document->status() != VellixDocument::Status::Ready)
+                return false;
+        }
+        if (m_ownsDocument)
+            delete m_document.data();
         m_ownsDocument = false;
-        qCDebug(lcImageFormat) << "loading via VellixFile, reusing document instance" << document;
+        m_carrier = carrier;
         m_loaded = true;
+        // The document itself may be gone by now: only its address is printed.
+        qCDebug(lcImageFormat).nospace()
+                << "loading via VellixFile, reusing document instance VellixDocument(0x"
+                << Qt::hex << quintptr(carrier->document()) << ')';
         return true;
     }
 
@@ -180,6 +209,7 @@ bool VellixIOHandler::loadDocument(QIODevice *device)
         delete m_document.data();
     m_document = new VellixDocument;
     m_ownsDocument = true;
+    m_carrier = nullptr;
 
     QIODevice *source = device;
     if (device->isSequential()) {
@@ -204,7 +234,8 @@ int VellixIOHandler::imageCount() const
 {
     int count = 0;
     if (const_cast<VellixIOHandler *>(this)->loadDocument(device())) {
-        if (VellixDocument *document = readyDocument())
+        const DocumentAccess access(this);
+        if (VellixDocument *document = access.document())
             count = document->pageCount();
     }
     qCDebug(lcImageFormat) << "imageCount" << count;
@@ -233,10 +264,14 @@ int VellixIOHandler::currentImageNumber() const
 QRect VellixIOHandler::currentImageRect() const
 {
     // Before the first jump or read this is the page a read would choose.
-    const VellixDocument *document = readyDocument();
-    if (!document)
-        return QRect();
-    const QSize size = pagePixelSize(document->pagePointSize(qMax(m_pageIndex, 0)));
+    QSizeF points;
+    {
+        const DocumentAccess access(this);
+        if (!access.document())
+            return QRect();
+        points = access.document()->pagePointSize(qMax(m_pageIndex, 0));
+    }
+    const QSize size = pagePixelSize(points);
     if (size.isEmpty())
         return QRect();
     return QRect(QPoint(0, 0), size);
@@ -246,21 +281,28 @@ bool VellixIOHandler::read(QImage *image)
 {
     if (!image || !loadDocument(device()))
         return false;
-    VellixDocument *document = readyDocument();
-    if (!document)
-        return false;
 
-    if (m_pageIndex < 0)
-        m_pageIndex = 0;
-    if (m_pageIndex >= document->pageCount()) {
-        qCDebug(lcImageFormat) << "no page" << m_pageIndex << "of" << document->pageCount();
+    int pageCount = 0;
+    QSizeF pagePoints;
+    {
+        const DocumentAccess access(this);
+        VellixDocument *document = access.document();
+        if (!document)
+            return false;
+        if (m_pageIndex < 0)
+            m_pageIndex = 0;
+        pageCount = document->pageCount();
+        if (m_pageIndex < pageCount)
+            pagePoints = document->pagePointSize(m_pageIndex);
+    }
+    if (m_pageIndex >= pageCount) {
+        qCDebug(lcImageFormat) << "no page" << m_pageIndex << "of" << pageCount;
         return false;
     }
 
-    const QSize pageSize = pagePixelSize(document->pagePointSize(m_pageIndex));
+    const QSize pageSize = pagePixelSize(pagePoints);
     if (pageSize.isEmpty()) {
-        qCDebug(lcImageFormat) << "page" << m_pageIndex << "has no usable size"
-                               << document->pagePointSize(m_pageIndex);
+        qCDebug(lcImageFormat) << "page" << m_pageIndex << "has no usable size" << pagePoints;
         return false;
     }
 
@@ -320,7 +362,14 @@ bool VellixIOHandler::read(QImage *image)
     }
 
     image->fill(m_backgroundColor.isValid() ? m_backgroundColor : QColor(Qt::transparent));
-    const QImage rendered = document->render(m_pageIndex, finalSize, options);
+    QImage rendered;
+    {
+        // Checked again: the document may have gone while nothing held it.
+        const DocumentAccess access(this);
+        if (!access.document())
+            return false;
+        rendered = access.document()->render(m_pageIndex, finalSize, options);
+    }
     if (!rendered.isNull()) {
         QPainter painter(image);
         painter.drawImage(0, 0, rendered);
@@ -333,10 +382,13 @@ QVariant VellixIOHandler::option(ImageOption option) const
     switch (option) {
     case Size: {
         const_cast<VellixIOHandler *>(this)->loadDocument(device());
-        const VellixDocument *document = readyDocument();
-        if (!document)
-            return QVariant();
-        const QSizeF size = document->pagePointSize(qMax(m_pageIndex, 0));
+        QSizeF size;
+        {
+            const DocumentAccess access(this);
+            if (!access.document())
+                return QVariant();
+            size = access.document()->pagePointSize(qMax(m_pageIndex, 0));
+        }
         // Readers round this; a size no image can have is not given out.
         if (pagePixelSize(size).isEmpty())
             return QVariant();
@@ -348,10 +400,12 @@ QVariant VellixIOHandler::option(ImageOption option) const
         return m_scaledClipRect;
     case ScaledSize:
         return m_scaledSize;
-    case Name:
-        if (const VellixDocument *document = readyDocument())
-            return document->metaData(VellixDocument::MetaDataField::Title);
-        return QVariant();
+    case Name: {
+        const DocumentAccess access(this);
+        if (!access.document())
+            return QVariant();
+        return access.document()->metaData(VellixDocument::MetaDataField::Title);
+    }
     case BackgroundColor:
         return m_backgroundColor;
     case ImageFormat:

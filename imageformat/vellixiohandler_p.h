@@ -13,6 +13,7 @@
 //
 
 #include <vellixdocument.h>
+#include <vellixfile.h>
 
 #include <QtCore/qbuffer.h>
 #include <QtCore/qloggingcategory.h>
@@ -49,11 +50,14 @@ public:
 
 private:
     Q_DISABLE_COPY(VellixIOHandler)
+    class DocumentAccess;
 
     bool loadDocument(QIODevice *device);
-    VellixDocument *readyDocument() const;
 
+    // The document the handler made for itself; it lives on this thread.
     QPointer<VellixDocument> m_document;
+    // The carrier whose document is reused; that document lives on another thread.
+    VellixFile *m_carrier = nullptr;
     int m_pageIndex = -1;
     QRect m_clipRect;
     QSize m_scaledSize = QSize(-1, -1);

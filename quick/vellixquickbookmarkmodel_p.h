@@ -1,3 +1,4 @@
+// Copyright (C) 2026 The Vellix developers
 // SPDX-License-Identifier: BSD-3-Clause
 #ifndef VELLIXQUICKBOOKMARKMODEL_P_H
 #define VELLIXQUICKBOOKMARKMODEL_P_H

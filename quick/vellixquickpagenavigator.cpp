@@ -1,3 +1,4 @@
+// Copyright (C) 2026 The Vellix developers
 // SPDX-License-Identifier: BSD-3-Clause
 #include "vellixquickpagenavigator_p.h"
 

@@ -34,12 +34,14 @@ QByteArray sourceProperty(const QString &fixture)
     return "source: \"" + fixture.toUtf8() + ".pdf\"";
 }
 
-// Holds the image reader thread inside its first read of a carrier file, so that
-// the GUI thread can act while that read and the ones queued after it are pending.
+// Holds the image reader thread at the first debug message of the image handler
+// that begins with the given text, so that the GUI thread can act while that read
+// and the ones queued after it are pending.
 class ReaderGate
 {
 public:
-    ReaderGate()
+    explicit ReaderGate(const QString &holdAt = QStringLiteral("loading via VellixFile"))
+        : m_holdAt(holdAt)
     {
         s_gate = this;
         QLoggingCategory::setFilterRules(QStringLiteral("vellix.imageformat.debug=true"));
@@ -48,12 +50,17 @@ public:
     ~ReaderGate()
     {
         release();
+        // The reader still writes to the gate on its way out.
+        if (m_holding)
+            m_left.tryAcquire(1, 10000);
         qInstallMessageHandler(m_previous);
         QLoggingCategory::setFilterRules(QString());
         s_gate = nullptr;
     }
 
     bool waitUntilHeld() { return m_held.tryAcquire(1, 10000); }
+    // Whether the reader went on only because nobody released it in time.
+    bool timedOut() const { return m_timedOut; }
     void release()
     {
         if (!m_released.exchange(true))
@@ -66,10 +73,10 @@ private:
         ReaderGate *gate = s_gate;
         if (qstrcmp(context.category, "vellix.imageformat") == 0) {
             if (gate && QThread::currentThread() != qApp->thread()
-                && message.startsWith(QLatin1String("loading via VellixFile"))
-                && !gate->m_holding.exchange(true)) {
+                && message.startsWith(gate->m_holdAt) && !gate->m_holding.exchange(true)) {
                 gate->m_held.release();
-                gate->m_open.tryAcquire(1, 10000);
+                gate->m_timedOut = !gate->m_open.tryAcquire(1, 10000);
+                gate->m_left.release();
             }
             return;
         }
@@ -78,11 +85,14 @@ private:
     }
 
     static inline std::atomic<ReaderGate *> s_gate { nullptr };
+    const QString m_holdAt;
     QtMessageHandler m_previous = nullptr;
     QSemaphore m_held;
     QSemaphore m_open;
+    QSemaphore m_left;
     std::atomic<bool> m_holding { false };
     std::atomic<bool> m_released { false };
+    std::atomic<bool> m_timedOut { false };
 };
 
 } // namespace
@@ -107,6 +117,8 @@ private Q_SLOTS:
     void maxPageSizeAfterPasswordReload();
     void carrierFile();
     void carrierOutlivesQueuedReads();
+    void documentDestroyedDuringReads_data();
+    void documentDestroyedDuringReads();
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -407,6 +419,59 @@ void tst_QuickDocument::carrierOutlivesQueuedReads()
     }
     QTRY_VERIFY(!first.isLoading() && !second.isLoading());
     QTRY_VERIFY(deleted);
+}
+
+void tst_QuickDocument::documentDestroyedDuringReads_data()
+{
+    QTest::addColumn<QString>("holdAt");
+
+    // The first read is held once it has found the document, the second is queued
+    // behind it.
+    QTest::newRow("read queued") << QStringLiteral("loading via VellixFile");
+    // The first read is held between finding the page size and rendering.
+    QTest::newRow("read running") << QStringLiteral("read page");
+}
+
+// The window closes, or the program quits, while pages still load: the reader
+// thread must not use the destroyed document, and the destruction must not wait
+// for a reader that is held up.
+void tst_QuickDocument::documentDestroyedDuringReads()
+{
+    QFETCH(QString, holdAt);
+
+    QQmlEngine engine;
+    prepareQuickTest(engine);
+    std::unique_ptr<QObject> object
+            = createQml(engine, documentQml(sourceProperty(QStringLiteral("quick-two-sizes"))));
+    QVERIFY(object);
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    QPointer<VellixDocument> coreDocument = document->document();
+    VellixFile *carrier = document->carrierFile();
+    const QUrl url = document->effectiveUrl();
+    // Pages read by the tests before must be read again.
+    QQuickPixmap::purgeCache();
+
+    QQuickPixmap first;
+    QQuickPixmap second;
+    {
+        ReaderGate gate(holdAt);
+        first.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
+                                  QQuickImageProviderOptions(), 0, 2);
+        second.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
+                                   QQuickImageProviderOptions(), 1, 2);
+        QVERIFY(gate.waitUntilHeld());
+
+        object.reset();
+        QVERIFY(!coreDocument);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        gate.release();
+        QTRY_VERIFY(!first.isLoading() && !second.isLoading());
+        QVERIFY(!gate.timedOut());
+    }
+    // Nothing is left to show of either page.
+    QCOMPARE(first.status(), QQuickPixmap::Error);
+    QCOMPARE(second.status(), QQuickPixmap::Error);
 }
 
 QTEST_MAIN(tst_QuickDocument)
