@@ -356,9 +356,10 @@ Item {
                     height: Math.max(0, paper.pagePointSize.height * root.renderScale)
                     property real renderScale: root.renderScale
 
-                    // One render per scale, sharp on dense screens; the height follows the aspect.
+                    // One render per scale; the height follows the aspect. The source size is
+                    // in logical pixels: the page image itself renders it for the screen.
                     function rerender() {
-                        const width = Math.trunc(paper.pagePointSize.width * image.renderScale * Screen.devicePixelRatio)
+                        const width = Math.trunc(paper.pagePointSize.width * image.renderScale)
                         if (width > 0 && isFinite(width)) {
                             image.sourceSize.width = width
                             image.sourceSize.height = 0

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "quicktesthelpers.h"
 
+#include <vellixquickpageimage_p.h>
+
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qscopeguard.h>
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void geometry();
     void scaleFunctions_data();
     void scaleFunctions();
+    void renderedForTheScreen_data();
+    void renderedForTheScreen();
     void scaleFunctionsWithoutPageSize_data();
     void scaleFunctionsWithoutPageSize();
     void zoomFromJumps_data();
@@ -153,11 +157,10 @@ void tst_QuickMultiPageView::cleanup()
 {
     m_view = nullptr;
     m_table = nullptr;
-    // The engine first: it stops its image reader, which may still be rendering a page
-    // of one of the documents.
-    m_engine.reset();
     m_root.reset();
     m_window.reset();
+    QTest::qWait(0);
+    m_engine.reset();
     QTest::qWait(0);
 }
 
@@ -314,6 +317,42 @@ void tst_QuickMultiPageView::scaleFunctions()
     // The table follows the new scale.
     QTRY_COMPARE(real(QStringLiteral("tableView.rowHeight(0)")),
                  (rotation == 90 || rotation == 270 ? letterWidth : letterHeight) * expected);
+}
+
+void tst_QuickMultiPageView::renderedForTheScreen_data()
+{
+    QTest::addColumn<qreal>("scale");
+
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("3") << 3.0;
+    QTest::newRow("0.7") << 0.7;
+    QTest::newRow("1.25") << 1.25;
+}
+
+// Each page asks for its width in logical pixels; the page image renders that for the
+// window's device pixel ratio, so the ratio is applied once, not twice.
+void tst_QuickMultiPageView::renderedForTheScreen()
+{
+    QFETCH(qreal, scale);
+
+    QVERIFY(createView(QStringLiteral("letter.pdf")));
+    QTRY_VERIFY(pageReady(0));
+    m_view->setProperty("renderScale", scale);
+    auto *image = qobject_cast<VellixQuickPageImage *>(delegateChild(0, "image"));
+    QVERIFY(image);
+    const int logical = int(letterWidth * scale);
+    QTRY_COMPARE(image->sourceSize(), QSize(logical, 0));
+    QTRY_VERIFY(pageReady(0));
+    const qreal dpr = m_window->effectiveDevicePixelRatio();
+    QTRY_COMPARE(image->image().width(), qRound(logical * dpr));
+    QCOMPARE(image->image().height(), qRound(logical * dpr * letterHeight / letterWidth));
+    QCOMPARE(image->implicitWidth(), qreal(logical));
+    // Shown at the page's size in the view, neither cropped nor doubled.
+    QCOMPARE(image->width(), letterWidth * scale);
+    // Within the pixel the truncated source width loses.
+    QVERIFY(qAbs(image->paintedWidth() - letterWidth * scale) < 1);
+    const QImage grabbed = m_window->grabWindow();
+    QCOMPARE(grabbed.width(), qRound(viewWidth * dpr));
 }
 
 void tst_QuickMultiPageView::scaleFunctionsWithoutPageSize_data()
@@ -830,8 +869,7 @@ void tst_QuickMultiPageView::pinch()
     const QSizeF pageSize = eval(QStringLiteral("root.document.pagePointSize(0)")).toSizeF();
     QObject *image = delegateChild(0, "image");
     auto *paper = qobject_cast<QQuickItem *>(delegateChild(0, "paper"));
-    const qreal dpr = m_window->effectiveDevicePixelRatio();
-    QTRY_COMPARE(image->property("sourceSize").toSize().width(), int(pageSize.width() * startScale * dpr));
+    QTRY_COMPARE(image->property("sourceSize").toSize().width(), int(pageSize.width() * startScale));
     const int renderedWidth = image->property("sourceSize").toSize().width();
 
     // Around a point inside the first page and the view.
@@ -859,7 +897,7 @@ void tst_QuickMultiPageView::pinch()
         QTRY_COMPARE(paper->scale(), 1.0);
         QCOMPARE(scale(), startScale * pinchedScale);
         QVERIFY2(scale() >= minimum - 1e-9 && scale() <= maximum + 1e-9, qPrintable(QString::number(scale())));
-        QTRY_COMPARE(image->property("sourceSize").toSize().width(), int(pageSize.width() * scale() * dpr));
+        QTRY_COMPARE(image->property("sourceSize").toSize().width(), int(pageSize.width() * scale()));
         QTRY_COMPARE(delegateAt(0)->height(), pageSize.height() * scale());
         if (scale() > 1.2) {
             // The page point under the fingers stays there (as far as the content reaches).
