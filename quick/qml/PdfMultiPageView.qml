@@ -170,8 +170,6 @@ Item {
         onTopRowChanged: rowsInViewChanged()
         onBottomRowChanged: rowsInViewChanged()
         function rowsInViewChanged() {
-            if (pageNavigator.deferred !== null)
-                afterLayout.restart()
             if (scrollEndPending)
                 afterLayout.restart()
         }
@@ -220,7 +218,6 @@ Item {
             interval: 0
             onTriggered: {
                 tableView.replayPendingJump()
-                pageNavigator.positionDeferred()
                 tableView.recordScrollEnd()
             }
         }
@@ -261,6 +258,32 @@ Item {
             if (!(zoom > 0) || !isFinite(zoom))
                 return 0
             return Math.min(Math.max(zoom, minScale), maxScale)
+        }
+
+        // What positioning with Contain does, measured from where the view was before it
+        // had to load the row: as little scrolling as brings the rectangle of the cell
+        // into view.
+        function contain(row: int, rect: rect, fromX: real, fromY: real) {
+            const cell = tableView.itemAtCell(0, row)
+            if (cell === null)
+                return
+            const cellX = cell.x
+            const cellY = cell.y
+            const left = cellX + rect.x
+            const top = cellY + rect.y
+            let x = fromX
+            let y = fromY
+            if (left + rect.width > x + width)
+                x = left + rect.width - width
+            if (left < x)
+                x = left
+            if (top + rect.height > y + height)
+                y = top + rect.height - height
+            if (top < y)
+                y = top
+            contentX = x
+            contentY = y
+            returnToBounds()
         }
 
         function isNoLocation(location: point): bool {
@@ -551,21 +574,6 @@ Item {
         id: pageNavigator
         property bool jumping: false
         property int previousPage: 0
-        // A jump to a row the table is still loading, and the offset within the page left.
-        property var deferred: null
-        property real deferredOffset: NaN
-
-        function positionDeferred() {
-            const current = pageNavigator.deferred
-            if (current === null || !tableView.isRowLoaded(current.page))
-                return
-            pageNavigator.jumping = true
-            try {
-                pageNavigator.positionAt(current)
-            } finally {
-                pageNavigator.jumping = false
-            }
-        }
         property url documentSource: root.document ? root.document.source : ""
 
         onJumped: function(current) {
@@ -585,18 +593,21 @@ Item {
         function positionAt(current) {
             const s = root.renderScale
             const m = tableView.jumpLocationMargin
+            // Qt 6.4's table positions from the state of its last layout, which an earlier
+            // jump or a change of scale may not have reached yet: lay it out now.
+            tableView.forceLayout()
             const prev = tableView.itemAtCell(0, pageNavigator.previousPage)
-            const offset = !isNaN(pageNavigator.deferredOffset) ? pageNavigator.deferredOffset
-                                                                : prev ? tableView.contentY - prev.y : 0
-            pageNavigator.deferred = null
-            pageNavigator.deferredOffset = NaN
-            // Qt 6.4's table drops the offset and the sub-rectangle when it positions on a
-            // row it has not loaded: load the row first, position exactly once it is there.
-            if (!tableView.isRowLoaded(current.page)) {
-                pageNavigator.deferred = current
-                pageNavigator.deferredOffset = offset
+            const offset = prev ? tableView.contentY - prev.y : 0
+            // It also drops the offset and the sub-rectangle when it positions on a row it
+            // has not loaded: load the row first, then position exactly.
+            const fromX = tableView.contentX
+            const fromY = tableView.contentY
+            const loaded = tableView.isRowLoaded(current.page)
+            if (!loaded) {
                 tableView.positionViewAtRow(current.page, Qt.AlignTop)
-                return
+                tableView.forceLayout()
+                if (!tableView.isRowLoaded(current.page))
+                    return
             }
             if (tableView.isNoLocation(current.location)) {
                 // Keep the offset within the page the view leaves.
@@ -606,7 +617,10 @@ Item {
             } else if (current.rectangles.length > 0) {
                 const r = current.rectangles[0]
                 const rect = Qt.rect(r.x * s - m.x, r.y * s - m.y, r.width * s + 2 * m.x, r.height * s + 2 * m.y)
-                tableView.positionViewAtCell(0, current.page, TableView.Contain, Qt.point(0, 0), rect)
+                if (loaded)
+                    tableView.positionViewAtCell(0, current.page, TableView.Contain, Qt.point(0, 0), rect)
+                else
+                    tableView.contain(current.page, rect, fromX, fromY)
                 console.debug(lcMPV, "going to zoom", s, "rect", rect, "on page", current.page,
                               "ended up @", tableView.positionText())
             } else {

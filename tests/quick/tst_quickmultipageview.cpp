@@ -757,7 +757,6 @@ void tst_QuickMultiPageView::searchStepping()
     const int pageOfResult[] = { 0, 0, 0, 0, 1 };
     const int steps[] = { 1, 1, 1, 1, 1, -1, -1 };
     int result = 0;
-    int previousPage = 0;
     qreal previousY = contentY();
     for (const int step : steps) {
         eval(step > 0 ? QStringLiteral("root.searchForward()") : QStringLiteral("root.searchBack()"));
@@ -771,12 +770,12 @@ void tst_QuickMultiPageView::searchStepping()
         const qreal top = delegateAt(page)->y() + hit.top() * 1.5 - margin;
         const qreal bottom = delegateAt(page)->y() + hit.bottom() * 1.5 + margin;
         QTRY_VERIFY(contentY() <= top + 0.5 && contentY() + m_table->height() >= bottom - 0.5);
-        // On the same page, as little as needed: unmoved, or one edge where the margin is.
-        if (page == previousPage) {
-            QVERIFY(contentY() == previousY || qAbs(contentY() - top) < 0.5
-                    || qAbs(contentY() + m_table->height() - bottom) < 0.5);
-        }
-        previousPage = page;
+        // As little as needed, also onto another page: unmoved, or one edge where the
+        // margin is (within the pixel the table may round to).
+        QVERIFY2(contentY() == previousY || qAbs(contentY() - top) <= 1
+                         || qAbs(contentY() + m_table->height() - bottom) <= 1,
+                 qPrintable(QStringLiteral("page %1: %2 from %3 for %4..%5").arg(page).arg(contentY())
+                                    .arg(previousY).arg(top).arg(bottom)));
         previousY = contentY();
 
         for (int p = 0; p < 2; ++p) {
