@@ -131,6 +131,10 @@ Item {
         // Jumps land at once: the history records the place the view is at, and the
         // place it logs is where it ended up, not where an animation started.
         animate: false
+        // Qt 6.4's table takes the touch points back from a page's pinch once they
+        // move far enough to flick: it stays still while a page is pinched.
+        interactive: !pinching
+        property bool pinching: false
 
         property bool debug: false
         property real minScale: 0.1
@@ -460,6 +464,7 @@ Item {
                     grabPermissions: PointerHandler.CanTakeOverFromAnything
 
                     onActiveChanged: {
+                        tableView.pinching = active
                         if (active) {
                             paper.z = 10
                             return

@@ -16,6 +16,7 @@
 #include <QtGui/qevent.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickwindow.h>
+#include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
 #include <cmath>
@@ -131,6 +132,9 @@ private:
 
 void tst_QuickMultiPageView::initTestCase()
 {
+    // Each touch update reaches the handlers when it is sent, not merged with the next
+    // one at the next frame, so the test sees the scale its fingers made.
+    qputenv("QML_NO_TOUCH_COMPRESSION", "1");
     m_touchDevice = QTest::createTouchDevice();
 }
 
@@ -836,17 +840,19 @@ void tst_QuickMultiPageView::pinch_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<qreal>("startScale");
-    QTest::addColumn<int>("fromDistance");
+    QTest::addColumn<int>("fromDistance");  // between the fingers, in pixels
     QTest::addColumn<int>("toDistance");
+    QTest::addColumn<qreal>("stopAt");      // the fingers stop once the page is shown this much larger or smaller
     QTest::addColumn<bool>("rendered");     // the pinch ends outside the 10 % band
     QTest::addColumn<qreal>("minimum");     // bounds of the scale after the pinch
     QTest::addColumn<qreal>("maximum");
 
-    QTest::newRow("larger") << "many-pages.pdf" << 1.0 << 100 << 250 << true << 1.5 << 10.0;
-    QTest::newRow("smaller") << "many-pages.pdf" << 1.0 << 300 << 100 << true << 0.1 << 0.7;
-    QTest::newRow("within the band") << "many-pages.pdf" << 1.0 << 200 << 212 << false << 1.0 << 1.0;
-    QTest::newRow("not below 0.1") << "many-pages.pdf" << 1.0 << 400 << 10 << true << 0.1 << 0.1;
-    QTest::newRow("not above 10") << "quick-multiview-small.pdf" << 10.0 << 50 << 200 << false << 10.0 << 10.0;
+    QTest::newRow("larger") << "many-pages.pdf" << 1.0 << 100 << 400 << 2.0 << true << 2.0 << 2.1;
+    QTest::newRow("smaller") << "many-pages.pdf" << 1.0 << 400 << 100 << 0.5 << true << 0.45 << 0.5;
+    QTest::newRow("within the band") << "many-pages.pdf" << 1.0 << 200 << 300 << 1.05 << false << 1.0 << 1.0;
+    QTest::newRow("not below 0.1") << "many-pages.pdf" << 1.0 << 400 << 4 << 0.0 << true << 0.1 << 0.1;
+    QTest::newRow("not above 10") << "quick-multiview-small.pdf" << 10.0 << 50 << 250 << 100.0 << false
+                                  << 10.0 << 10.0;
 }
 
 // A pinch scales the page at once and, when it ends more than 10 % away, renders it
@@ -857,6 +863,7 @@ void tst_QuickMultiPageView::pinch()
     QFETCH(qreal, startScale);
     QFETCH(int, fromDistance);
     QFETCH(int, toDistance);
+    QFETCH(qreal, stopAt);
     QFETCH(bool, rendered);
     QFETCH(qreal, minimum);
     QFETCH(qreal, maximum);
@@ -868,8 +875,13 @@ void tst_QuickMultiPageView::pinch()
     const QSizeF pageSize = eval(QStringLiteral("root.document.pagePointSize(0)")).toSizeF();
     QObject *image = delegateChild(0, "image");
     auto *paper = qobject_cast<QQuickItem *>(delegateChild(0, "paper"));
+    QObject *pinchHandler = delegateChild(0, "pinch");
+    QVERIFY(image && paper && pinchHandler);
     QTRY_COMPARE(image->property("sourceSize").toSize().width(), int(pageSize.width() * startScale));
     const int renderedWidth = image->property("sourceSize").toSize().width();
+    QSignalSpy activeChanges(pinchHandler, SIGNAL(activeChanged()));
+    QList<qreal> paperScales;
+    connect(paper, &QQuickItem::scaleChanged, this, [&] { paperScales.append(paper->scale()); });
 
     // Around a point inside the first page and the view.
     const QPointF pagePoint(qMin(pageSize.width() / 2, 300.0), qMin(pageSize.height() / 2, 250.0 / startScale));
@@ -880,40 +892,56 @@ void tst_QuickMultiPageView::pinch()
     };
     auto [a, b] = points(fromDistance);
     QTest::touchEvent(m_window.get(), m_touchDevice).press(0, a).press(1, b);
-    constexpr int steps = 10;
-    qreal pinchedScale = 1;
-    for (int step = 1; step <= steps; ++step) {
-        const auto [c, d] = points(fromDistance + (toDistance - fromDistance) * step / steps);
-        QTest::touchEvent(m_window.get(), m_touchDevice).move(0, c).move(1, d);
-        pinchedScale = paper->scale();
+    // Small steps: the handler takes over only beyond the drag threshold, and measures
+    // from there, so the page grows less than the fingers move apart.
+    const int step = toDistance > fromDistance ? 4 : -4;
+    const bool growing = toDistance > fromDistance;
+    int distance = fromDistance;
+    while (growing ? distance < toDistance : distance > toDistance) {
+        distance = growing ? qMin(distance + step, toDistance) : qMax(distance + step, toDistance);
+        std::tie(a, b) = points(distance);
+        QTest::touchEvent(m_window.get(), m_touchDevice).move(0, a).move(1, b);
+        if (growing ? paper->scale() >= stopAt : paper->scale() <= stopAt)
+            break;
     }
-    if (pinchedScale == 1 && startScale * toDistance <= 10 * fromDistance)
-        QSKIP("the simulated touch points do not reach the page's pinch handler");
-    const auto [c, d] = points(toDistance);
-    QTest::touchEvent(m_window.get(), m_touchDevice).release(0, c).release(1, d);
+    // Where it can scale nothing further, the handler need not take over at all.
+    if (startScale < 10) {
+        QVERIFY2(!activeChanges.isEmpty(), "the pinch never became active");
+        QVERIFY(pinchHandler->property("active").toBool());
+    }
+    const qreal pinchedScale = paper->scale();
+    QTest::touchEvent(m_window.get(), m_touchDevice).release(0, a).release(1, b);
+    QTRY_VERIFY(!pinchHandler->property("active").toBool());
+    QVERIFY(!m_table->property("moving").toBool());
 
     if (rendered) {
         QTRY_COMPARE(paper->scale(), 1.0);
+        QCOMPARE(paperScales.size() >= 2 ? paperScales.at(paperScales.size() - 2) : 0.0, pinchedScale);
         QCOMPARE(scale(), startScale * pinchedScale);
         QVERIFY2(scale() >= minimum - 1e-9 && scale() <= maximum + 1e-9, qPrintable(QString::number(scale())));
         QTRY_COMPARE(image->property("sourceSize").toSize().width(), int(pageSize.width() * scale()));
         QTRY_COMPARE(delegateAt(0)->height(), pageSize.height() * scale());
+        QTRY_COMPARE(real(QStringLiteral("tableView.rowHeight(0)")), pageSize.height() * scale());
         if (scale() > 1.2) {
-            // The page point under the fingers stays there (as far as the content reaches).
-            const QPointF after = paper->mapFromScene(centre) / scale();
-            QVERIFY2((after - before).manhattanLength() * scale() < 4,
-                     qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y())
-                                        .arg(after.x()).arg(after.y())));
+            // The page point under the fingers stays there, but for the margin that
+            // centres the page in its cell (the content position is measured from the
+            // cell's edge), as far as the content reaches.
+            const QPointF after = paper->mapToScene(before * scale());
+            const QPointF expected = QPointF(centre) + paper->position();
+            QVERIFY2(qAbs(after.x() - expected.x()) < 1 && qAbs(after.y() - expected.y()) < 1,
+                     qPrintable(QStringLiteral("%1,%2 instead of %3,%4").arg(after.x()).arg(after.y())
+                                        .arg(expected.x()).arg(expected.y())));
         }
     } else {
         // Shown scaled, not rendered again, until the next change of scale.
         QCOMPARE(scale(), startScale);
+        QCOMPARE(paper->scale(), pinchedScale);
         QCOMPARE(image->property("sourceSize").toSize().width(), renderedWidth);
-        QVERIFY(paper->scale() >= minimum / startScale - 1e-9 && paper->scale() <= maximum / startScale * 1.2);
-        if (startScale >= 10)
+        if (startScale >= 10) {
             QVERIFY(paper->scale() <= 1.0 + 1e-9);
-        else
-            QVERIFY(paper->scale() > 1.0);
+        } else {
+            QVERIFY2(paper->scale() >= stopAt && paper->scale() <= 1.1, qPrintable(QString::number(paper->scale())));
+        }
         m_view->setProperty("renderScale", startScale / 2);
         QTRY_COMPARE(paper->scale(), 1.0);
     }
