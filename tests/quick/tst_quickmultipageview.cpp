@@ -162,6 +162,11 @@ void tst_QuickMultiPageView::cleanup()
     m_view = nullptr;
     m_table = nullptr;
     m_root.reset();
+    {
+        QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
+        m_window->update();
+        QTRY_VERIFY(!frames.isEmpty());
+    }
     m_window.reset();
     QTest::qWait(0);
     m_engine.reset();
