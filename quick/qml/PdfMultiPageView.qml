@@ -266,15 +266,13 @@ Item {
 
         // What positioning with Contain does, measured from where the view was before it
         // had to load the row: as little scrolling as brings the rectangle of the cell
-        // into view.
-        function contain(row: int, rect: rect, fromX: real, fromY: real) {
-            const cell = tableView.itemAtCell(0, row)
-            if (cell === null)
+        // into view. The cell comes in as a typed argument: Qt 6.4's compiled code reads
+        // the properties of an item kept from itemAtCell() in a local at a wrong address.
+        function contain(cell: Item, rect: rect, fromX: real, fromY: real) {
+            if (!cell)
                 return
-            const cellX = cell.x
-            const cellY = cell.y
-            const left = cellX + rect.x
-            const top = cellY + rect.y
+            const left = cell.x + rect.x
+            const top = cell.y + rect.y
             let x = fromX
             let y = fromY
             if (left + rect.width > x + width)
@@ -625,7 +623,7 @@ Item {
                 if (loaded)
                     tableView.positionViewAtCell(0, current.page, TableView.Contain, Qt.point(0, 0), rect)
                 else
-                    tableView.contain(current.page, rect, fromX, fromY)
+                    tableView.contain(tableView.itemAtCell(0, current.page), rect, fromX, fromY)
                 console.debug(lcMPV, "going to zoom", s, "rect", rect, "on page", current.page,
                               "ended up @", tableView.positionText())
             } else {
