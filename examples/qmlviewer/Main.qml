@@ -36,6 +36,10 @@ ApplicationWindow {
     }
 
     function openFile() {
+        // Where the document shown came from, if it came from a folder.
+        const path = String(window.source)
+        if (path.startsWith("file:"))
+            fileDialog.currentFolder = path.substring(0, path.lastIndexOf("/"))
         fileDialog.open()
     }
 
