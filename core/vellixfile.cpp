@@ -7,10 +7,13 @@
 #include "vellixengine_p.h"
 
 VellixFile::VellixFile(VellixDocument *document)
-    : QFile(document ? document->fileName() : QString()),
-      m_document(document),
-      m_documentSerial(document ? VellixDocumentPrivate::get(document)->serial : 0)
+    : QFile(document ? document->fileName() : QString())
 {
+    // Readers on other threads take both under the engine lock, so they see them
+    // whatever queue handed them the file.
+    EngineLocker lock;
+    m_document = document;
+    m_documentSerial = document ? VellixDocumentPrivate::get(document)->serial : 0;
 }
 
 VellixDocument *vellixCarrierDocument(const EngineLocker &lock, const VellixFile *carrier)

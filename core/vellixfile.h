@@ -37,9 +37,9 @@ private:
     friend VellixDocument *vellixCarrierDocument(const class EngineLocker &lock,
                                                  const VellixFile *carrier);
 
-    VellixDocument *m_document;
+    VellixDocument *m_document = nullptr;
     // Tells readers on other threads whether m_document still exists.
-    quint64 m_documentSerial;
+    quint64 m_documentSerial = 0;
 };
 
 #endif // VELLIXFILE_H

@@ -184,11 +184,13 @@ bool VellixIOHandler::loadDocument(QIODevice *device)
     if (auto *carrier = qobject_cast<VellixFile *>(device)) {
         // The loaded document is the only source wanted here; one that is not
         // Ready yet is tried again by the next call.
+        quintptr address = 0;
         {
             EngineLocker lock;
             VellixDocument *document = vellixCarrierDocument(lock, carrier);
             if (!document || document->status() != VellixDocument::Status::Ready)
                 return false;
+            address = quintptr(document);
         }
         if (m_ownsDocument)
             delete m_document.data();
@@ -198,7 +200,7 @@ bool VellixIOHandler::loadDocument(QIODevice *device)
         // The document itself may be gone by now: only its address is printed.
         qCDebug(lcImageFormat).nospace()
                 << "loading via VellixFile, reusing document instance VellixDocument(0x"
-                << Qt::hex << quintptr(carrier->document()) << ')';
+                << Qt::hex << address << ')';
         return true;
     }
 
