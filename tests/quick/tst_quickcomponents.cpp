@@ -1,13 +1,13 @@
 // Copyright (C) 2026 The Vellix developers
 // SPDX-License-Identifier: BSD-3-Clause
 #include "quicktesthelpers.h"
+#include "quickviewtesthelpers.h"
 
 #include <vellixlink.h>
 
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qscopeguard.h>
 #include <QtGui/qcolor.h>
-#include <QtGui/qdesktopservices.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qpalette.h>
 #include <QtGui/qpointingdevice.h>
@@ -141,19 +141,7 @@ QObject *loadRoot(QQmlApplicationEngine &engine, const QByteArray &qml)
     return roots.isEmpty() ? nullptr : roots.constFirst();
 }
 
-const char *const urlSchemes[] = { "http", "https", "mailto", "file" };
-
 } // namespace
-
-// Records every URL something tries to open, so that nothing reaches a browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 // The style object of the viewers and their link delegate: which style file the
 // selector picks, its colours, the delegate's tooltip and its input routing.
@@ -163,7 +151,6 @@ class tst_QuickComponents : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void cleanup();
 
     void styleFile();
@@ -187,21 +174,15 @@ private:
     std::unique_ptr<QQuickWindow> showInWindow(QQmlEngine &engine, const QByteArray &qml,
                                                std::unique_ptr<QObject> *root);
 
-    UrlRecorder m_urls;
+    // Every URL something tries to open, so that nothing reaches a browser.
+    UrlRecorder m_urls{ { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                          QStringLiteral("file") } };
     QPointingDevice *m_touch = nullptr;
 };
 
 void tst_QuickComponents::initTestCase()
 {
-    for (const char *scheme : urlSchemes)
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urls, "open");
     m_touch = QTest::createTouchDevice();
-}
-
-void tst_QuickComponents::cleanupTestCase()
-{
-    for (const char *scheme : urlSchemes)
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 void tst_QuickComponents::cleanup()

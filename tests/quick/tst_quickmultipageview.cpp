@@ -1,6 +1,7 @@
 // Copyright (C) 2026 The Vellix developers
 // SPDX-License-Identifier: BSD-3-Clause
 #include "quicktesthelpers.h"
+#include "quickviewtesthelpers.h"
 
 #include <vellixquickpageimage_p.h>
 
@@ -8,7 +9,6 @@
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qscopeguard.h>
 #include <QtGui/qclipboard.h>
-#include <QtGui/qdesktopservices.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qpointingdevice.h>
 #include <QtGui/qpolygon.h>
@@ -50,16 +50,6 @@ Item {
     PdfMultiPageView { id: view; objectName: "view"; anchors.fill: parent; document: doc }
 }
 )";
-
-// Opens what a link hands to the platform, instead of the platform.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 const QStringList caughtSchemes = { QStringLiteral("http"), QStringLiteral("https"),
                                     QStringLiteral("mailto"), QStringLiteral("file"),
@@ -162,11 +152,7 @@ void tst_QuickMultiPageView::cleanup()
     m_view = nullptr;
     m_table = nullptr;
     m_root.reset();
-    {
-        QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
-        m_window->update();
-        QTRY_VERIFY(!frames.isEmpty());
-    }
+    releaseSceneResources(m_window.get());
     m_window.reset();
     QTest::qWait(0);
     m_engine.reset();
@@ -705,16 +691,11 @@ void tst_QuickMultiPageView::links()
     QFETCH(QString, opened);
     QFETCH(QString, refused);
 
-    UrlCatcher catcher;
-    for (const QString &scheme : caughtSchemes)
-        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    // Opens what a link hands to the platform, instead of the platform.
+    UrlRecorder catcher(caughtSchemes);
     Warnings::lines.clear();
     Warnings::previous = qInstallMessageHandler(Warnings::handler);
-    const auto restore = qScopeGuard([] {
-        qInstallMessageHandler(Warnings::previous);
-        for (const QString &scheme : caughtSchemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    });
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(Warnings::previous); });
 
     QVERIFY(createView(QStringLiteral("quick-multiview-links.pdf")));
     QTRY_VERIFY(pageReady(0));

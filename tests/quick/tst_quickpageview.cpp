@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "quicktesthelpers.h"
+#include "quickviewtesthelpers.h"
 
 #include <vellixquickdocument_p.h>
 #include <vellixquickpageimage_p.h>
@@ -15,7 +16,6 @@
 
 #include <QtCore/qregularexpression.h>
 #include <QtGui/qclipboard.h>
-#include <QtGui/qdesktopservices.h>
 #include <QtGui/qevent.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qstylehints.h>
@@ -23,7 +23,6 @@
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/private/qquickwindow_p.h>
-#include <QtQuick/private/qquickpixmapcache_p.h>
 #include <QtTest/qtest.h>
 
 #include <cmath>
@@ -57,7 +56,9 @@ private:
 };
 
 // The schemes that the link fixtures use; no test may reach the platform's handlers.
-const char *const urlSchemes[] = { "http", "https", "mailto", "file", "vellix-test", "javascript" };
+const QStringList urlSchemes = { QStringLiteral("http"), QStringLiteral("https"),
+                                 QStringLiteral("mailto"), QStringLiteral("file"),
+                                 QStringLiteral("vellix-test"), QStringLiteral("javascript") };
 
 bool isBluish(QRgb pixel)
 {
@@ -71,9 +72,6 @@ bool isBluish(QRgb pixel)
 class tst_QuickPageView : public QObject
 {
     Q_OBJECT
-
-public Q_SLOTS:
-    void recordUrl(const QUrl &url) { m_openedUrls.append(url); }
 
 private Q_SLOTS:
     void initTestCase();
@@ -134,7 +132,7 @@ private:
     VellixPageNavigator *m_navigator = nullptr;
     VellixQuickSelection *m_selection = nullptr;
     VellixQuickSearchModel *m_searchModel = nullptr;
-    QList<QUrl> m_openedUrls;
+    std::unique_ptr<UrlRecorder> m_urls;
 };
 
 void tst_QuickPageView::initTestCase()
@@ -152,9 +150,7 @@ void tst_QuickPageView::cleanupTestCase()
 
 void tst_QuickPageView::init()
 {
-    for (const char *scheme : urlSchemes)
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "recordUrl");
-    m_openedUrls.clear();
+    m_urls = std::make_unique<UrlRecorder>(urlSchemes);
     m_engine.reset(new QQmlEngine);
     prepareQuickTest(*m_engine);
     m_window.reset(new QQuickWindow);
@@ -165,26 +161,13 @@ void tst_QuickPageView::init()
 
 void tst_QuickPageView::cleanup()
 {
-    // A document must not go away while the pixmap reader still reads one of its pages, and
-    // a read that the view gave up for another page may still run there. The reader works on
-    // one read at a time, so once a read of our own is done, the earlier ones are too.
-    if (m_image && m_document && m_document->document()->status() == VellixDocument::Status::Ready) {
-        static int uncachedWidth = 40;
-        m_image->setSourceSize(QSize(++uncachedWidth, 0));
-        QTRY_COMPARE(m_image->status(), QQuickImageBase::Ready);
-    }
     m_root.reset();
-    // The scene graph deletes the textures of released pages at the end of its next frame;
-    // without one after the last test they stay at exit.
-    QQuickPixmap::purgeCache();
-    if (m_window)
-        m_window->grabWindow();
+    releaseSceneResources(m_window.get());
     m_window.reset();
     m_engine.reset();
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const char *scheme : urlSchemes)
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    m_urls.reset();
     m_view = nullptr;
     m_document = nullptr;
     m_image = nullptr;
@@ -886,7 +869,7 @@ void tst_QuickPageView::linkTaps()
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, scenePos(QPointF(122, linkTop + 10)).toPoint());
     QCOMPARE(m_root->property("boundPage").toInt(), qMax(page, 0));
     QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
-    QCOMPARE(m_openedUrls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{ opened });
+    QCOMPARE(m_urls->urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{ opened });
     QCOMPARE(warnings.messages().size(), warned ? 1 : 0);
     if (warned) {
         QVERIFY2(warnings.messages().first().contains(

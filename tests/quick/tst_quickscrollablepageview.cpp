@@ -1,6 +1,7 @@
 // Copyright (C) 2026 The Vellix developers
 // SPDX-License-Identifier: BSD-3-Clause
 #include "quicktesthelpers.h"
+#include "quickviewtesthelpers.h"
 
 #include <vellixquickdocument_p.h>
 #include <vellixquicklinkmodel_p.h>
@@ -17,12 +18,10 @@
 #include <QtCore/qmutex.h>
 #include <QtCore/qscopeguard.h>
 #include <QtGui/qclipboard.h>
-#include <QtGui/qdesktopservices.h>
 #include <QtGui/qevent.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qpointingdevice.h>
 #include <QtQuick/qquickitem.h>
-#include <QtQuick/private/qquickpixmapcache_p.h>
 #include <QtQuick/private/qquickwindow_p.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtTest/qtest.h>
@@ -101,21 +100,8 @@ struct Scene
 
     ~Scene()
     {
-        // The pixmap reader renders with the document itself: let the last request
-        // finish (the reader runs its jobs one after the other) before the document goes.
-        if (image)
-            QTest::qWaitFor([this] { return image->status() != QQuickImageBase::Loading; }, 10000);
         root.reset();
-        // Pages no longer shown stay in the pixmap cache; the scene graph deletes the
-        // textures of dropped pages only at its next frame, which must still come.
-        QQuickPixmap::purgeCache();
-        if (window->isExposed()) {
-            bool rendered = false;
-            QObject::connect(window.get(), &QQuickWindow::afterRendering, window.get(),
-                             [&rendered] { rendered = true; }, Qt::DirectConnection);
-            window->update();
-            QTest::qWaitFor([&rendered] { return rendered; }, 5000);
-        }
+        releaseSceneResources(window.get());
         window.reset();
         engine.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -206,18 +192,11 @@ private:
     static inline QtMessageHandler previous = nullptr;
 };
 
-// Records the URLs that would have gone to the desktop.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-const char *const handledSchemes[] = { "http", "https", "mailto", "file", "ftp", "vellixtest",
-                                       "javascript", "qrc" };
+// The schemes of the link fixture's addresses; none may reach the desktop.
+const QStringList handledSchemes = { QStringLiteral("http"), QStringLiteral("https"),
+                                     QStringLiteral("mailto"), QStringLiteral("file"),
+                                     QStringLiteral("ftp"), QStringLiteral("vellixtest"),
+                                     QStringLiteral("javascript"), QStringLiteral("qrc") };
 
 // Qt Quick holds touch moves back until its next frame; a test that reads what a
 // move did must have it delivered first, whatever the load of the machine.
@@ -279,27 +258,25 @@ private Q_SLOTS:
 
 private:
     QPointingDevice *m_touch = nullptr;
-    UrlRecorder m_urls;
+    std::unique_ptr<UrlRecorder> m_urls;
 };
 
 void tst_QuickScrollablePageView::initTestCase()
 {
     m_touch = QTest::createTouchDevice();
-    for (const char *scheme : handledSchemes)
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
+    m_urls = std::make_unique<UrlRecorder>(handledSchemes);
 }
 
 void tst_QuickScrollablePageView::cleanupTestCase()
 {
-    for (const char *scheme : handledSchemes)
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    m_urls.reset();
     delete m_touch;
     m_touch = nullptr;
 }
 
 void tst_QuickScrollablePageView::init()
 {
-    m_urls.opened.clear();
+    m_urls->urls.clear();
 }
 
 void tst_QuickScrollablePageView::cleanup()
@@ -1127,7 +1104,7 @@ void tst_QuickScrollablePageView::linkTaps()
         QCOMPARE(scene.nav->currentPage(), page);
         QCOMPARE(scene.nav->currentLocation(), location);
         QCOMPARE(scene.root->property("boundBack").toBool(), true);
-        QVERIFY(m_urls.opened.isEmpty());
+        QVERIFY(m_urls->urls.isEmpty());
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
         scene.call("back");
         QCOMPARE(scene.nav->currentPage(), 0);
@@ -1142,11 +1119,11 @@ void tst_QuickScrollablePageView::linkTaps()
     QCOMPARE(scene.nav->currentLocation(), placeBefore);
     QCOMPARE(scene.root->property("boundBack").toBool(), false);
     if (!opened.isEmpty()) {
-        QCOMPARE(m_urls.opened, QList<QUrl>{ QUrl(opened) });
+        QCOMPARE(m_urls->urls, QList<QUrl>{ QUrl(opened) });
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
         return;
     }
-    QVERIFY2(m_urls.opened.isEmpty(), qPrintable(m_urls.opened.value(0).toString()));
+    QVERIFY2(m_urls->urls.isEmpty(), qPrintable(m_urls->urls.value(0).toString()));
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.first().startsWith(QLatin1String("vellix.singlepageview: not opening link"))
                      && warnings.first().contains(warned)
