@@ -104,5 +104,8 @@ VELLIX_CORE_EXPORT bool vellixDocumentAlive(const EngineLocker &lock, quint64 se
 // The carrier's document while it exists, else null; valid while \a lock is held.
 VELLIX_CORE_EXPORT VellixDocument *vellixCarrierDocument(const EngineLocker &lock,
                                                          const VellixFile *carrier);
+// From now on the carrier leads readers to no document: it stood for a file that its
+// document no longer shows, and a read still queued on it must not render the next one.
+VELLIX_CORE_EXPORT void vellixDetachCarrier(const EngineLocker &lock, VellixFile *carrier);
 
 #endif // VELLIXENGINE_P_H

@@ -23,4 +23,11 @@ VellixDocument *vellixCarrierDocument(const EngineLocker &lock, const VellixFile
     return carrier->m_document;
 }
 
+void vellixDetachCarrier(const EngineLocker &lock, VellixFile *carrier)
+{
+    Q_UNUSED(lock);
+    if (carrier)
+        carrier->m_documentSerial = 0;
+}
+
 #include "moc_vellixfile.cpp"

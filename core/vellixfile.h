@@ -36,6 +36,7 @@ public:
 private:
     friend VellixDocument *vellixCarrierDocument(const class EngineLocker &lock,
                                                  const VellixFile *carrier);
+    friend void vellixDetachCarrier(const class EngineLocker &lock, VellixFile *carrier);
 
     VellixDocument *m_document = nullptr;
     // Tells readers on other threads whether m_document still exists.

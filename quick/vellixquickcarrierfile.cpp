@@ -3,6 +3,8 @@
 
 #include "vellixquickcarrierfile_p.h"
 
+#include <vellixengine_p.h>
+
 #include <QtCore/qmutex.h>
 #include <QtCore/qset.h>
 #include <QtCore/qthread.h>
@@ -54,6 +56,12 @@ void VellixQuickCarrierFile::retire(VellixQuickCarrierFile *carrier)
 {
     if (!carrier)
         return;
+    {
+        // Its document goes on to another file or away; reads still queued on the
+        // carrier find nothing, instead of that file's pages under this one's URL.
+        EngineLocker lock;
+        vellixDetachCarrier(lock, carrier);
+    }
     RetiredCarriers &retired = retiredCarriers();
     {
         QMutexLocker locker(&retired.mutex);

@@ -419,6 +419,9 @@ void tst_QuickDocument::carrierOutlivesQueuedReads()
     }
     QTRY_VERIFY(!first.isLoading() && !second.isLoading());
     QTRY_VERIFY(deleted);
+    // Neither read shows a page of the file loaded since, under the first file's URL.
+    QCOMPARE(first.status(), QQuickPixmap::Error);
+    QCOMPARE(second.status(), QQuickPixmap::Error);
 }
 
 void tst_QuickDocument::documentDestroyedDuringReads_data()
