@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 #include "fixtures.h"
+#include "xvfbserver.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qelapsedtimer.h>
@@ -14,22 +15,6 @@
 #include <memory>
 
 namespace {
-
-// Stops a process that is still running when the test ends, however it ends.
-struct ProcessStopper
-{
-    QProcess *process;
-    ~ProcessStopper()
-    {
-        if (process->state() == QProcess::NotRunning)
-            return;
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-};
 
 int countRed(const QImage &image)
 {
@@ -52,43 +37,21 @@ class tst_ViewerXvfb : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void pagesArePainted_data();
     void pagesArePainted();
 
 private:
-    QProcess xvfb;
+    XvfbServer xvfb;
     QString display;
 };
 
 void tst_ViewerXvfb::initTestCase()
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (program.isEmpty())
+    if (!XvfbServer::installed())
         QSKIP("Xvfb is not installed");
-
-    // The server picks a free display itself and writes its number to standard output.
-    xvfb.setProgram(program);
-    xvfb.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp") });
-    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    xvfb.start();
-    QVERIFY2(xvfb.waitForStarted(10000), qPrintable(xvfb.errorString()));
-    QByteArray number;
-    QElapsedTimer timer;
-    timer.start();
-    while (!number.contains('\n') && timer.elapsed() < 20000 && xvfb.state() == QProcess::Running) {
-        xvfb.waitForReadyRead(200);
-        number += xvfb.readAllStandardOutput();
-    }
-    QVERIFY2(number.contains('\n'), xvfb.readAllStandardError().constData());
-    display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-}
-
-void tst_ViewerXvfb::cleanupTestCase()
-{
-    ProcessStopper stop{ &xvfb };
+    QString error;
+    QVERIFY2(xvfb.start(QSize(1280, 1024), &error), qPrintable(error));
+    display = xvfb.display();
 }
 
 void tst_ViewerXvfb::pagesArePainted_data()

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 #include "fixtures.h"
+#include "xvfbserver.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qelapsedtimer.h>
@@ -16,22 +17,6 @@
 #include <functional>
 
 namespace {
-
-// Stops a process that is still running when the test ends, however it ends.
-struct ProcessStopper
-{
-    QProcess *process;
-    ~ProcessStopper()
-    {
-        if (process->state() == QProcess::NotRunning)
-            return;
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-};
 
 bool near(QRgb pixel, QColor colour, int tolerance)
 {
@@ -94,7 +79,6 @@ class tst_QuickViewerXvfb : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void pagesArePainted();
     void currentSearchHitIsPainted();
     void quitsWhilePagesLoad_data();
@@ -107,7 +91,7 @@ private:
                      const std::function<bool(const QImage &)> &done);
     void startViewer(QProcess &viewer, const QStringList &arguments);
 
-    QProcess xvfb;
+    XvfbServer xvfb;
     QString display;
     qreal scale = 1;
 };
@@ -118,35 +102,10 @@ void tst_QuickViewerXvfb::initTestCase()
     if (factor > 0)
         scale = factor;
 
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (program.isEmpty())
-        QSKIP("Xvfb cannot start: it is not installed");
-
-    // The server picks a free display itself and writes its number to standard output.
-    const QString screen = QStringLiteral("%1x%2x24").arg(int(1280 * scale)).arg(int(1024 * scale));
-    xvfb.setProgram(program);
-    xvfb.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-    xvfb.start();
-    if (!xvfb.waitForStarted(10000))
-        QSKIP(qPrintable(QStringLiteral("Xvfb cannot start: ") + xvfb.errorString()));
-    QByteArray number;
-    QElapsedTimer timer;
-    timer.start();
-    while (!number.contains('\n') && timer.elapsed() < 30000 && xvfb.state() == QProcess::Running) {
-        xvfb.waitForReadyRead(200);
-        number += xvfb.readAllStandardOutput();
-    }
-    if (!number.contains('\n')) {
-        QSKIP(qPrintable(QStringLiteral("Xvfb cannot start: ")
-                         + QString::fromLocal8Bit(xvfb.readAllStandardError())));
-    }
-    display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-}
-
-void tst_QuickViewerXvfb::cleanupTestCase()
-{
-    ProcessStopper stop{ &xvfb };
+    QString error;
+    if (!xvfb.start(QSize(int(1280 * scale), int(1024 * scale)), &error))
+        QSKIP(qPrintable(QStringLiteral("Xvfb cannot start: ") + error));
+    display = xvfb.display();
 }
 
 void tst_QuickViewerXvfb::startViewer(QProcess &viewer, const QStringList &arguments)
