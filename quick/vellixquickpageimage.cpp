@@ -8,10 +8,13 @@
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qmetaobject.h>
 #include <QtGui/qguiapplication.h>
+#include <QtGui/qimagereader.h>
 #include <QtQml/qqmlengine.h>
 #include <QtQml/qqmlinfo.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/private/qquickpixmapcache_p.h>
+
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcImage, "vellix.image", QtWarningMsg)
 
@@ -55,6 +58,32 @@ VellixDocument *readyCoreDocument(VellixQuickDocument *document)
 {
     VellixDocument *core = document ? document->document() : nullptr;
     return core && core->status() == VellixDocument::Status::Ready ? core : nullptr;
+}
+
+// Qt's image reader refuses an image above its allocation limit (128 MB unless the
+// application sets another), which a page reaches at a high zoom, the more so on a
+// screen with a high pixel ratio. The factor (at most 1) that brings the request
+// within the limit: the page is then rendered smaller and the item scales it up.
+qreal allocationFactor(QSize request, QSizeF pagePoints)
+{
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limitBytes <= 0 || pagePoints.width() <= 0 || pagePoints.height() <= 0)
+        return 1;
+    qreal width = request.width();
+    qreal height = request.height();
+    if (width <= 0 && height <= 0) {
+        width = pagePoints.width();
+        height = pagePoints.height();
+    } else if (height <= 0) {
+        height = width * pagePoints.height() / pagePoints.width();
+    } else if (width <= 0) {
+        width = height * pagePoints.width() / pagePoints.height();
+    }
+    const qreal bytes = width * height * 4;
+    if (bytes <= limitBytes)
+        return 1;
+    // A little below the limit, so that rounding cannot cross it.
+    return std::sqrt(limitBytes * 0.98 / bytes);
 }
 
 } // namespace
@@ -188,8 +217,24 @@ void VellixQuickPageImage::load()
     // image base divides its implicit size by the same ratio again.
     const qreal dpr = targetDevicePixelRatio();
     const auto toPixels = [dpr](int extent) { return extent > 0 ? qRound(extent * dpr) : extent; };
-    const QSize requestSize(toPixels(d->sourcesize.width()), toPixels(d->sourcesize.height()));
+    QSize requestSize(toPixels(d->sourcesize.width()), toPixels(d->sourcesize.height()));
     d->devicePixelRatio = requestSize.width() > 0 || requestSize.height() > 0 ? dpr : 1.0;
+    const QSizeF pagePoints = readyCoreDocument(document)->pagePointSize(d->currentFrame);
+    if (const qreal factor = allocationFactor(requestSize, pagePoints); factor < 1) {
+        // The implicit size stays that of the request: the ratio shrinks with the pixels.
+        const QSize asked = requestSize;
+        if (asked.width() <= 0 && asked.height() <= 0) {
+            requestSize.setWidth(qMax(1, int(pagePoints.width() * factor)));
+            d->devicePixelRatio = requestSize.width() / pagePoints.width();
+        } else {
+            requestSize = QSize(asked.width() > 0 ? qMax(1, int(asked.width() * factor)) : 0,
+                                asked.height() > 0 ? qMax(1, int(asked.height() * factor)) : 0);
+            d->devicePixelRatio *= asked.width() > 0 ? qreal(requestSize.width()) / asked.width()
+                                                     : qreal(requestSize.height()) / asked.height();
+        }
+        qCDebug(lcImage) << "page" << d->currentFrame << "rendered at" << factor
+                         << "of its size, within the image reader's allocation limit";
+    }
 
     // A request still running for another frame must not finish this one: its
     // answer would end the new load as Ready before the page is there.

@@ -13,6 +13,7 @@
 #include <QtCore/qfile.h>
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtGui/qimagereader.h>
 #include <QtGui/qguiapplication.h>
 #include <QtQml/qqmlengine.h>
 #include <QtQuick/qquickwindow.h>
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void frameChanges();
     void cacheHitIsReady();
     void devicePixelRatioOnce();
+    void allocationLimit_data();
+    void allocationLimit();
     void sourceConflict();
     void withoutDocument();
     void documentNotReadyYet();
@@ -259,6 +262,57 @@ void tst_QuickPageImage::devicePixelRatioOnce()
     QCOMPARE(image->implicitWidth(), 300.0);
     QCOMPARE(image->implicitHeight(), 400.0);
     QCOMPARE(image->sourceSize(), QSize(300, 0));
+}
+
+void tst_QuickPageImage::allocationLimit_data()
+{
+    QTest::addColumn<QSize>("sourceSize");
+    QTest::addColumn<QSizeF>("logical");
+    QTest::addColumn<bool>("reduced");
+
+    // Letter, 612 x 792 points. Qt's reader refuses images above 128 MB.
+    QTest::newRow("zoom 2: as asked") << QSize(1224, 0) << QSizeF(1224, 1584) << false;
+    QTest::newRow("zoom 10 by width") << QSize(6120, 0) << QSizeF(6120, 7920) << true;
+    QTest::newRow("zoom 10 by height") << QSize(0, 7920) << QSizeF(6120, 7920) << true;
+    QTest::newRow("zoom 10 both") << QSize(6120, 7920) << QSizeF(6120, 7920) << true;
+}
+
+// A page too large for the image reader is rendered smaller and shown at the size asked,
+// instead of not at all.
+void tst_QuickPageImage::allocationLimit()
+{
+    QFETCH(QSize, sourceSize);
+    QFETCH(QSizeF, logical);
+    QFETCH(bool, reduced);
+
+    Scene scene = makeScene("source: \"letter.pdf\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize: Qt.size("
+                            + QByteArray::number(sourceSize.width()) + ", "
+                            + QByteArray::number(sourceSize.height()) + ") }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(image->sourceSize(), sourceSize);
+    // Within the pixel that rounding the other side may take.
+    QVERIFY2(qAbs(image->implicitWidth() - logical.width()) <= 1,
+             qPrintable(QString::number(image->implicitWidth())));
+    QVERIFY2(qAbs(image->implicitHeight() - logical.height()) <= 1,
+             qPrintable(QString::number(image->implicitHeight())));
+
+    const QImage shown = image->image();
+    const qint64 bytes = qint64(shown.width()) * shown.height() * 4;
+    QVERIFY(bytes <= qint64(QImageReader::allocationLimit()) * 1024 * 1024);
+    const qreal full = logical.width() * dpr();
+    if (reduced) {
+        QVERIFY2(shown.width() < full, qPrintable(QString::number(shown.width())));
+        // As large as the limit allows, not a thumbnail.
+        QVERIFY2(bytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024 * 9 / 10,
+                 qPrintable(QString::number(bytes)));
+    } else {
+        QCOMPARE(shown.width(), qRound(full));
+    }
+    // The page's proportions are kept.
+    QVERIFY(qAbs(qreal(shown.height()) / shown.width() - logical.height() / logical.width()) < 0.01);
 }
 
 void tst_QuickPageImage::sourceConflict()
