@@ -195,7 +195,8 @@ void VellixQuickPageImage::load()
     }
 
     // The status change to Ready loads again.
-    if (!readyCoreDocument(document)) {
+    const VellixDocument *core = readyCoreDocument(document);
+    if (!core) {
         qCDebug(lcImage) << "document not ready, page" << d->currentFrame << "waits";
         return;
     }
@@ -219,7 +220,7 @@ void VellixQuickPageImage::load()
     const auto toPixels = [dpr](int extent) { return extent > 0 ? qRound(extent * dpr) : extent; };
     QSize requestSize(toPixels(d->sourcesize.width()), toPixels(d->sourcesize.height()));
     d->devicePixelRatio = requestSize.width() > 0 || requestSize.height() > 0 ? dpr : 1.0;
-    const QSizeF pagePoints = readyCoreDocument(document)->pagePointSize(d->currentFrame);
+    const QSizeF pagePoints = core->pagePointSize(d->currentFrame);
     if (const qreal factor = allocationFactor(requestSize, pagePoints); factor < 1) {
         // The implicit size stays that of the request: the ratio shrinks with the pixels.
         const QSize asked = requestSize;

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import Vellix.Quick
 import QtQuick.Shapes
+import "linkpolicy.js" as LinkPolicy
 
 // Every page of a document in one scrolling column: zoom, rotation, a back/forward
 // history, internal links, search with highlighted results and text selection.
@@ -308,16 +309,6 @@ Item {
             return { page: cell.y, item: item, location: location }
         }
 
-        function openLink(url: url) {
-            const text = String(url)
-            const match = /^([A-Za-z][A-Za-z0-9+.-]*):/.exec(text)
-            const scheme = match ? match[1].toLowerCase() : ""
-            if (scheme === "http" || scheme === "https" || scheme === "mailto")
-                Qt.openUrlExternally(url)
-            else
-                console.warn(lcMPV, "not opening link", text, "(only http, https and mailto are opened)")
-        }
-
         ScrollBar.vertical: ScrollBar {
             id: vscroll
             objectName: "vscroll"
@@ -550,7 +541,7 @@ Item {
                             if (link.page >= 0)
                                 root.goToLocation(link.page, link.location, link.zoom)
                             else
-                                tableView.openLink(linkDelegate.url)
+                                LinkPolicy.openExternally(linkDelegate.url, lcMPV)
                         }
                     }
                 }

@@ -5,6 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vellix.Quick
 import QtQuick.Shapes
+import "linkpolicy.js" as LinkPolicy
 
 // One whole page of a document, without scrolling. The view sizes itself to the
 // page image; zooming renders the page afresh or scales the view item itself, so
@@ -241,16 +242,10 @@ Rectangle {
             height: linkDelegate.rectangle.height * image.pageScale
             visible: image.status === Image.Ready
             onTapped: (link) => {
-                if (link.page >= 0) {
+                if (link.page >= 0)
                     pageNavigator.jump(link)
-                } else if (internal.isOpenable(linkDelegate.url)) {
-                    Qt.openUrlExternally(linkDelegate.url)
-                } else {
-                    // A document may carry any kind of address; only the web and mail
-                    // are handed to the platform.
-                    console.warn(lcSinglePageView, "not opening link", linkDelegate.url,
-                                 "(only http, https and mailto are opened)")
-                }
+                else
+                    LinkPolicy.openExternally(linkDelegate.url, lcSinglePageView)
             }
         }
     }
@@ -320,13 +315,6 @@ Rectangle {
         }
         function clampedZoom(zoom) {
             return Math.min(Math.max(zoom, internal.minimumZoom), internal.maximumZoom)
-        }
-        function isOpenable(url) {
-            const scheme = /^([A-Za-z][A-Za-z0-9+.-]*):/.exec(String(url))
-            if (!scheme)
-                return false
-            const name = scheme[1].toLowerCase()
-            return name === "http" || name === "https" || name === "mailto"
         }
     }
 

@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls
 import Vellix.Quick
 import QtQuick.Shapes
+import "linkpolicy.js" as LinkPolicy
 
 // One page of a document in a Flickable: zoom, rotation, a back/forward history,
 // links, search highlights and text selection.
@@ -292,13 +293,7 @@ Flickable {
                             pageNavigator.jump(linkDelegate.page, linkDelegate.location, zoom)
                             return
                         }
-                        const url = String(linkDelegate.url)
-                        const scheme = url.indexOf(":") > 0 ? url.slice(0, url.indexOf(":")).toLowerCase() : ""
-                        if (scheme === "http" || scheme === "https" || scheme === "mailto")
-                            Qt.openUrlExternally(linkDelegate.url)
-                        else
-                            console.warn(lcSPV, "not opening link", url,
-                                         "(only http, https and mailto are opened)")
+                        LinkPolicy.openExternally(linkDelegate.url, lcSPV)
                     }
                 }
             }
