@@ -141,6 +141,38 @@ QObject *loadRoot(QQmlApplicationEngine &engine, const QByteArray &qml)
     return roots.isEmpty() ? nullptr : roots.constFirst();
 }
 
+// The QML shown in a window of its own; both go, and the engine, when this goes.
+struct WindowScene
+{
+    explicit WindowScene(const QByteArray &qml)
+    {
+        prepareQuickTest(engine);
+        QString errors;
+        root = createQml(engine, qml, &errors);
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        if (!item) {
+            qWarning() << errors;
+            return;
+        }
+        window = std::make_unique<QQuickWindow>();
+        window->resize(int(item->width()), int(item->height()));
+        item->setParentItem(window->contentItem());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            window.reset();
+    }
+    ~WindowScene()
+    {
+        root.reset();
+        window.reset();
+        QTest::qWait(0);
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    std::unique_ptr<QQuickWindow> window;
+};
+
 } // namespace
 
 // The style object of the viewers and their link delegate: which style file the
@@ -171,8 +203,6 @@ private Q_SLOTS:
     void linkModelRows();
 
 private:
-    std::unique_ptr<QQuickWindow> showInWindow(QQmlEngine &engine, const QByteArray &qml,
-                                               std::unique_ptr<QObject> *root);
 
     // Every URL something tries to open, so that nothing reaches a browser.
     UrlRecorder m_urls{ { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
@@ -192,26 +222,6 @@ void tst_QuickComponents::cleanup()
     // Nothing the engines and windows left for later outlives the test function.
     QTest::qWait(0);
     QCOMPARE(opened, QList<QUrl>());
-}
-
-std::unique_ptr<QQuickWindow> tst_QuickComponents::showInWindow(QQmlEngine &engine,
-                                                                 const QByteArray &qml,
-                                                                 std::unique_ptr<QObject> *root)
-{
-    QString errors;
-    *root = createQml(engine, qml, &errors);
-    auto *item = qobject_cast<QQuickItem *>(root->get());
-    if (!item) {
-        qWarning() << errors;
-        return nullptr;
-    }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(int(item->width()), int(item->height()));
-    item->setParentItem(window->contentItem());
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
-    return window;
 }
 
 void tst_QuickComponents::styleFile()
@@ -523,16 +533,10 @@ void tst_QuickComponents::input()
     QFETCH(int, tapped);
     QFETCH(int, contextMenuRequested);
 
-    QQmlEngine engine;
-    prepareQuickTest(engine);
-    std::unique_ptr<QObject> root;
-    std::unique_ptr<QQuickWindow> window = showInWindow(engine, delegateQml, &root);
-    QVERIFY(window);
-    auto cleanup = qScopeGuard([&] {
-        root.reset();
-        window.reset();
-        QTest::qWait(0);
-    });
+    WindowScene scene(delegateQml);
+    QVERIFY(scene.window);
+    QObject *root = scene.root.get();
+    QQuickWindow *window = scene.window.get();
     QObject *delegate = root->findChild<QObject *>(QStringLiteral("delegate"));
     QVERIFY(delegate);
     QSignalSpy tappedSpy(delegate, SIGNAL(tapped(QVariant)));
@@ -549,17 +553,17 @@ void tst_QuickComponents::input()
         moves = { QPoint(140, 85), QPoint(200, 120), QPoint(250, 150) };
     const QPoint release = moves.isEmpty() ? press : moves.constLast();
     if (touch) {
-        QTest::touchEvent(window.get(), m_touch).press(0, press, window.get());
+        QTest::touchEvent(window, m_touch).press(0, press, window);
         if (hold)
             QTRY_COMPARE(contextSpy.size(), contextMenuRequested);
         for (const QPoint &point : std::as_const(moves))
-            QTest::touchEvent(window.get(), m_touch).move(0, point, window.get());
-        QTest::touchEvent(window.get(), m_touch).release(0, release, window.get());
+            QTest::touchEvent(window, m_touch).move(0, point, window);
+        QTest::touchEvent(window, m_touch).release(0, release, window);
     } else {
-        QTest::mousePress(window.get(), button, {}, press);
+        QTest::mousePress(window, button, {}, press);
         for (const QPoint &point : std::as_const(moves))
-            QTest::mouseMove(window.get(), point);
-        QTest::mouseRelease(window.get(), button, {}, release);
+            QTest::mouseMove(window, point);
+        QTest::mouseRelease(window, button, {}, release);
     }
     QCoreApplication::processEvents();
 
@@ -580,29 +584,23 @@ void tst_QuickComponents::input()
 
 void tst_QuickComponents::hover()
 {
-    QQmlEngine engine;
-    prepareQuickTest(engine);
-    std::unique_ptr<QObject> root;
-    std::unique_ptr<QQuickWindow> window = showInWindow(engine, delegateQml, &root);
-    QVERIFY(window);
-    auto cleanup = qScopeGuard([&] {
-        root.reset();
-        window.reset();
-        QTest::qWait(0);
-    });
+    WindowScene scene(delegateQml);
+    QVERIFY(scene.window);
+    QObject *root = scene.root.get();
+    QQuickWindow *window = scene.window.get();
     QObject *delegate = root->findChild<QObject *>(QStringLiteral("delegate"));
     QVERIFY(delegate);
     QObject *toolTip = toolTipOf(delegate);
     QVERIFY(toolTip);
 
-    QTest::mouseMove(window.get(), QPoint(10, 10));
+    QTest::mouseMove(window, QPoint(10, 10));
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!toolTip->property("opened").toBool());
 
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseMove(window.get(), QPoint(90, 60));
-    QTest::mouseMove(window.get(), QPoint(100, 70));
+    QTest::mouseMove(window, QPoint(90, 60));
+    QTest::mouseMove(window, QPoint(100, 70));
     QCOMPARE(window->cursor().shape(), Qt::PointingHandCursor);
     // Not at once: the tooltip waits until the pointer has rested on the link.
     QTRY_VERIFY_WITH_TIMEOUT(toolTip->property("opened").toBool(), 10000);
@@ -610,23 +608,17 @@ void tst_QuickComponents::hover()
     QCOMPARE(toolTip->property("text").toString(),
              QStringLiteral("Page 3 location 10.0, 20.0 zoom 1.5"));
 
-    QTest::mouseMove(window.get(), QPoint(250, 150));
+    QTest::mouseMove(window, QPoint(250, 150));
     QTRY_VERIFY(!toolTip->property("visible").toBool());
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 }
 
 void tst_QuickComponents::linkModelRows()
 {
-    QQmlEngine engine;
-    prepareQuickTest(engine);
-    std::unique_ptr<QObject> root;
-    std::unique_ptr<QQuickWindow> window = showInWindow(engine, linkModelQml, &root);
-    QVERIFY(window);
-    auto cleanup = qScopeGuard([&] {
-        root.reset();
-        window.reset();
-        QTest::qWait(0);
-    });
+    WindowScene scene(linkModelQml);
+    QVERIFY(scene.window);
+    QObject *root = scene.root.get();
+    QQuickWindow *window = scene.window.get();
     auto *links = root->findChild<QAbstractItemModel *>(QStringLiteral("links"));
     QVERIFY(links);
     QTRY_COMPARE(links->rowCount(), 3);
@@ -656,7 +648,7 @@ void tst_QuickComponents::linkModelRows()
         QSignalSpy tappedSpy(delegate, SIGNAL(tapped(QVariant)));
         const QPoint centre = delegate->mapToScene(QPointF(delegate->width() / 2,
                                                           delegate->height() / 2)).toPoint();
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
         QCOMPARE(tappedSpy.size(), 1);
         const auto tappedLink = tappedSpy.constFirst().constFirst().value<VellixLink>();
         QCOMPARE(tappedLink.page(), link.page());
