@@ -43,7 +43,7 @@ Rectangle {
         pageNavigator.jump(page, location, zoom)
         // After the jump, so that the render size is that of the page we land on.
         if (zoom > 0) {
-            const scale = internal.clampedZoom(zoom)
+            const scale = LinkPolicy.clampedZoom(zoom)
             if (root.renderScale !== scale)
                 root.renderScale = scale
             else
@@ -59,7 +59,7 @@ Rectangle {
         root.scale = 1
     }
     function scaleToWidth(width, height) {
-        if (!internal.pageSizeKnown() || !(width > 0) || !(height > 0))
+        if (!internal.pageSizeKnown() || !LinkPolicy.usableSize(width, height))
             return
         const sideways = internal.sideways()
         image.sourceSize = Qt.size(sideways ? height : width, 0)
@@ -69,7 +69,7 @@ Rectangle {
         root.scale = 1
     }
     function scaleToPage(width, height) {
-        if (!internal.pageSizeKnown() || !(width > 0) || !(height > 0))
+        if (!internal.pageSizeKnown() || !LinkPolicy.usableSize(width, height))
             return
         const windowAspect = width / height
         const size = root.document.pagePointSize(pageNavigator.currentPage)
@@ -133,7 +133,7 @@ Rectangle {
             // Search hits carry no zoom (0): keep the one we have.
             const zoom = pageNavigator.currentZoom
             if (zoom > 0)
-                root.renderScale = internal.clampedZoom(zoom)
+                root.renderScale = LinkPolicy.clampedZoom(zoom)
         }
         onDocumentSourceChanged: {
             pageNavigator.clear()
@@ -161,23 +161,11 @@ Rectangle {
         function reRenderIfNecessary() {
             // No device pixel ratio here: the image renders its sourceSize at the window's
             // ratio itself.
-            const oldWidth = image.sourceSize.width
-            let newWidth = oldWidth * root.scale
-            const ratio = newWidth / oldWidth
             const pageWidth = internal.pageSizeKnown()
                             ? root.document.pagePointSize(pageNavigator.currentPage).width : 0
-            // Each gesture starts again from scale 1, so without a limit on the width
-            // repeated gestures would compound the render size without end.
-            let limited = false
-            if (pageWidth > 0 && oldWidth > 0) {
-                const bounded = Math.min(Math.max(newWidth, pageWidth * internal.minimumZoom),
-                                         pageWidth * internal.maximumZoom)
-                limited = bounded !== newWidth
-                newWidth = bounded
-            }
-            if (!(ratio > 1.1 || ratio < 0.9) && !limited)
+            const width = LinkPolicy.gestureWidth(image.sourceSize.width, root.scale, pageWidth)
+            if (width === 0)
                 return
-            const width = Math.trunc(newWidth)
             if (pageWidth > 0) {
                 image.adoptingGesture = true
                 root.renderScale = width / pageWidth
@@ -252,10 +240,10 @@ Rectangle {
 
     PinchHandler {
         id: pinch
-        enabled: root.zoomEnabled && root.scale * root.renderScale <= internal.maximumZoom
-                 && root.scale * root.renderScale >= internal.minimumZoom
-        minimumScale: internal.minimumZoom
-        maximumScale: internal.maximumZoom
+        enabled: root.zoomEnabled && root.scale * root.renderScale <= LinkPolicy.maximumZoom
+                 && root.scale * root.renderScale >= LinkPolicy.minimumZoom
+        minimumScale: LinkPolicy.minimumZoom
+        maximumScale: LinkPolicy.maximumZoom
         minimumRotation: 0
         maximumRotation: 0
         grabPermissions: PinchHandler.TakeOverForbidden
@@ -290,14 +278,9 @@ Rectangle {
     // Helpers of the view's own, not part of its interface.
     QtObject {
         id: internal
-        // The zoom range of pinch and wheel; zooms from the document are kept in it too.
-        readonly property real minimumZoom: 0.1
-        readonly property real maximumZoom: 10
-
-        // Page sizes are -1 by -1 while the document is not loaded; nothing may divide by them.
         function pageSizeKnown() {
             const size = root.document.pagePointSize(pageNavigator.currentPage)
-            return size.width > 0 && size.height > 0
+            return LinkPolicy.usableSize(size.width, size.height)
         }
         function sideways() {
             const halfRotation = Math.abs(root.rotation % 180)
@@ -312,9 +295,6 @@ Rectangle {
                 return
             image.sourceSize = Qt.size(width, 0)
             root.scale = 1
-        }
-        function clampedZoom(zoom) {
-            return Math.min(Math.max(zoom, internal.minimumZoom), internal.maximumZoom)
         }
     }
 

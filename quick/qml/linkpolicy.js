@@ -28,6 +28,24 @@ function usableSize(width, height) {
     return width > 0 && height > 0 && isFinite(width) && isFinite(height)
 }
 
+// The source width at which a finished zoom gesture renders the page afresh, or 0 when
+// the scaled picture of the last rendering may stay (a change of 10 % or less). Each
+// gesture starts again from scale 1, so the width is kept within the zoom range of
+// the page, or repeated gestures would compound the render size without end.
+function gestureWidth(sourceWidth, scale, pageWidth) {
+    let width = sourceWidth * scale
+    const ratio = width / sourceWidth
+    let limited = false
+    if (pageWidth > 0 && sourceWidth > 0) {
+        const bounded = Math.min(Math.max(width, pageWidth * minimumZoom), pageWidth * maximumZoom)
+        limited = bounded !== width
+        width = bounded
+    }
+    if (!(ratio > 1.1 || ratio < 0.9) && !limited)
+        return 0
+    return Math.trunc(width)
+}
+
 // A document may carry any kind of address (files, programs, custom schemes); only
 // the web and mail are handed to the platform, the rest is reported in the viewer's
 // logging category. Returns whether the address was handed on.
