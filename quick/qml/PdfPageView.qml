@@ -166,6 +166,15 @@ Rectangle {
             const width = LinkPolicy.gestureWidth(image.sourceSize.width, root.scale, pageWidth)
             if (width === 0)
                 return
+            // The page point under the pointer stays there once the new rendering is shown
+            // unscaled, also when the zoom range cut the gesture short.
+            if (root.parent && image.width > 0) {
+                const position = LinkPolicy.keptPosition(
+                        Qt.point(root.x, root.y), internal.transformOriginPoint(), root.scale,
+                        width / image.width, internal.gestureAnchor())
+                root.x = position.x
+                root.y = position.y
+            }
             if (pageWidth > 0) {
                 image.adoptingGesture = true
                 root.renderScale = width / pageWidth
@@ -240,8 +249,11 @@ Rectangle {
 
     PinchHandler {
         id: pinch
-        enabled: root.zoomEnabled && root.scale * root.renderScale <= LinkPolicy.maximumZoom
-                 && root.scale * root.renderScale >= LinkPolicy.minimumZoom
+        // A gesture that passes the range goes on to its end: a handler disabled in the middle
+        // of its event would still move the view after the re-render had placed it.
+        enabled: root.zoomEnabled && (pinch.active || wheel.active
+                                      || (root.scale * root.renderScale <= LinkPolicy.maximumZoom
+                                          && root.scale * root.renderScale >= LinkPolicy.minimumZoom))
         minimumScale: LinkPolicy.minimumZoom
         maximumScale: LinkPolicy.maximumZoom
         minimumRotation: 0
@@ -250,6 +262,10 @@ Rectangle {
         onActiveChanged: {
             if (!pinch.active)
                 image.reRenderIfNecessary()
+        }
+        onCentroidChanged: {
+            if (pinch.active)
+                internal.sceneAnchor = pinch.centroid.scenePosition
         }
     }
 
@@ -262,6 +278,8 @@ Rectangle {
             if (!wheel.active)
                 image.reRenderIfNecessary()
         }
+        // Once for every wheel event, with the pointer where it is.
+        onRotationChanged: internal.sceneAnchor = wheel.point.scenePosition
     }
 
     DragHandler {
@@ -278,9 +296,32 @@ Rectangle {
     // Helpers of the view's own, not part of its interface.
     QtObject {
         id: internal
+        // Where the last zoom gesture's pointer or fingers were, in the scene.
+        property point sceneAnchor: Qt.point(NaN, NaN)
+
         function pageSizeKnown() {
             const size = root.document.pagePointSize(pageNavigator.currentPage)
             return LinkPolicy.usableSize(size.width, size.height)
+        }
+        function gestureAnchor() {
+            // A copy: the property reads the value it holds at each use.
+            const scene = Qt.point(internal.sceneAnchor.x, internal.sceneAnchor.y)
+            internal.sceneAnchor = Qt.point(NaN, NaN)
+            if (isNaN(scene.x) || isNaN(scene.y)) {
+                // The transform origin stays where it is.
+                const origin = internal.transformOriginPoint()
+                return Qt.point(root.x + origin.x, root.y + origin.y)
+            }
+            return root.parent.mapFromItem(null, scene.x, scene.y)
+        }
+        function transformOriginPoint() {
+            const origin = root.transformOrigin
+            const left = origin === Item.TopLeft || origin === Item.Left || origin === Item.BottomLeft
+            const right = origin === Item.TopRight || origin === Item.Right || origin === Item.BottomRight
+            const top = origin === Item.TopLeft || origin === Item.Top || origin === Item.TopRight
+            const bottom = origin === Item.BottomLeft || origin === Item.Bottom || origin === Item.BottomRight
+            return Qt.point(left ? 0 : right ? root.width : root.width / 2,
+                            top ? 0 : bottom ? root.height : root.height / 2)
         }
         function sideways() {
             const halfRotation = Math.abs(root.rotation % 180)

@@ -46,6 +46,16 @@ function gestureWidth(sourceWidth, scale, pageWidth) {
     return Math.trunc(width)
 }
 
+// Where an item goes when it is rendered afresh `factor` times as large and its scale
+// goes back to 1, so that the page point shown at `anchor` stays there. `position` and
+// `anchor` are in the parent's coordinates, `origin` is the item's transform origin in
+// its own; the item's rotation cancels out.
+function keptPosition(position, origin, scale, factor, anchor) {
+    const k = factor / scale
+    return Qt.point(anchor.x - factor * origin.x - k * (anchor.x - position.x - origin.x),
+                    anchor.y - factor * origin.y - k * (anchor.y - position.y - origin.y))
+}
+
 // A document may carry any kind of address (files, programs, custom schemes); only
 // the web and mail are handed to the platform, the rest is reported in the viewer's
 // logging category. Returns whether the address was handed on.

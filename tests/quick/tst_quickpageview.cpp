@@ -93,6 +93,8 @@ private Q_SLOTS:
     void pinchGesture();
     void gesturesDoNotCompound_data();
     void gesturesDoNotCompound();
+    void gesturesKeepThePlace_data();
+    void gesturesKeepThePlace();
     void textSelectionByDrag_data();
     void textSelectionByDrag();
     void searchStepping_data();
@@ -111,8 +113,13 @@ private:
     QObject *handler(const char *className) const;
     QList<QQuickItem *> linkDelegates() const;
     QPointF scenePos(QPointF points) const;
-    void wheel(int delta, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
-    void pinch(qreal factor, qreal *scaleAtRelease = nullptr);
+    void wheel(int delta, Qt::KeyboardModifiers modifiers = Qt::ControlModifier,
+               QPointF pos = QPointF(-1, -1));
+    QPointF pinch(qreal factor, qreal *scaleAtRelease = nullptr, QPointF centre = QPointF(-1, -1),
+                  QPointF *pointsAtRelease = nullptr);
+    QPointF pagePointAt(QPointF scene) const;
+    bool waitForRendering();
+    qreal shownZoom() const;
     void call(const char *function, const QVariant &a = QVariant(), const QVariant &b = QVariant(),
               const QVariant &c = QVariant());
 
@@ -268,21 +275,48 @@ void tst_QuickPageView::call(const char *function, const QVariant &a, const QVar
     QVERIFY2(ok, function);
 }
 
-// One notch is 120; events sent back to back make one gesture.
-void tst_QuickPageView::wheel(int delta, Qt::KeyboardModifiers modifiers)
+// The page point, in points, under a point of the scene.
+QPointF tst_QuickPageView::pagePointAt(QPointF scene) const
 {
-    const QPointF pos = m_view->mapToScene(QPointF(m_view->width() / 2, m_view->height() / 2));
+    return m_view->mapFromScene(scene) / m_image->property("pageScale").toReal();
+}
+
+// Until the page image shows the size last asked for.
+bool tst_QuickPageView::waitForRendering()
+{
+    return QTest::qWaitFor([this] {
+        return m_image->status() == QQuickImageBase::Ready && sourceWidth() > 0
+                && m_image->implicitWidth() == sourceWidth();
+    });
+}
+
+// Pixels per point as the page is painted now, the item's own scale included.
+qreal tst_QuickPageView::shownZoom() const
+{
+    return m_image->implicitWidth() * m_view->scale() / pageWidth();
+}
+
+// One notch is 120; events sent back to back make one gesture. Without a position, the
+// middle of the view.
+void tst_QuickPageView::wheel(int delta, Qt::KeyboardModifiers modifiers, QPointF pos)
+{
+    if (pos.x() < 0)
+        pos = m_view->mapToScene(QPointF(m_view->width() / 2, m_view->height() / 2));
     QWheelEvent event(pos, m_window->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
                       modifiers, Qt::NoScrollPhase, false);
     QGuiApplication::sendEvent(m_window.get(), &event);
 }
 
-// Two fingers around the middle of the view: they first move together past the drag
-// threshold, which starts the gesture at their distance of then, and then apart (or
-// together) until that distance has changed by factor.
-void tst_QuickPageView::pinch(qreal factor, qreal *scaleAtRelease)
+// Two fingers around the middle of the view (or the given point of the scene): they
+// first move together past the drag threshold, which starts the gesture at their
+// distance of then, and then apart (or together) until that distance has changed by
+// factor. Returns the point between them at the release, and in *pointsAtRelease the
+// page point under it just before.
+QPointF tst_QuickPageView::pinch(qreal factor, qreal *scaleAtRelease, QPointF centre,
+                                 QPointF *pointsAtRelease)
 {
-    const QPointF centre = m_view->mapToScene(QPointF(m_view->width() / 2, m_view->height() / 2));
+    if (centre.x() < 0)
+        centre = m_view->mapToScene(QPointF(m_view->width() / 2, m_view->height() / 2));
     const qreal startHalf = qMin(100.0, m_view->width() * m_view->scale() / 4);
     auto points = [&](qreal half, qreal dy) {
         return std::make_pair((centre + QPointF(-half, dy)).toPoint(),
@@ -309,7 +343,11 @@ void tst_QuickPageView::pinch(qreal factor, qreal *scaleAtRelease)
     }
     if (scaleAtRelease)
         *scaleAtRelease = m_view->scale();
+    const QPointF between = QPointF(now.first + now.second) / 2;
+    if (pointsAtRelease)
+        *pointsAtRelease = pagePointAt(between);
     send(touch.release(0, now.first).release(1, now.second));
+    return between;
 }
 
 void tst_QuickPageView::renderScaleSetsWidth_data()
@@ -675,6 +713,81 @@ void tst_QuickPageView::gesturesDoNotCompound()
     QVERIFY(pinchHandler->property("enabled").toBool());
     QVERIFY(waitForImage());
     QCOMPARE(m_image->implicitWidth(), 200 * renderScale);
+}
+
+void tst_QuickPageView::gesturesKeepThePlace_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qreal>("start"); // renderScale
+    QTest::addColumn<bool>("useWheel");
+    QTest::addColumn<QList<qreal>>("gestures"); // notches of the wheel, or factors of the fingers' distance
+    QTest::addColumn<QPointF>("at");            // in the window, the same for every gesture
+
+    const QString letter = QStringLiteral("letter"); // 612 x 792
+    const QString links = QStringLiteral("quick-pageview-links"); // third page 200 x 200
+    const QList<qreal> twelveIn(12, 1.0);
+    QTest::newRow("wheel, three notches in") << letter << 0 << 1.0 << true << QList<qreal>{ 1, 1, 1 }
+                                             << QPointF(300, 300);
+    QTest::newRow("wheel, in and out near a corner") << letter << 0 << 1.0 << true
+                                                     << QList<qreal>{ 1, 1, -1, 1, -1, -1, -1 }
+                                                     << QPointF(40, 60);
+    QTest::newRow("wheel, a quarter notch stays a picture") << letter << 0 << 1.0 << true
+                                                            << QList<qreal>{ 0.25, 0.25 } << QPointF(500, 100);
+    QTest::newRow("wheel, twelve notches in") << links << 2 << 1.0 << true << twelveIn << QPointF(150, 150);
+    // The re-render stops at the limit, short of the gesture's scale.
+    QTest::newRow("wheel, past the maximum and back") << links << 2 << 9.6 << true << QList<qreal>{ 0.5, -1 }
+                                                      << QPointF(700, 900);
+    QTest::newRow("wheel, past the minimum and back") << links << 2 << 0.11 << true
+                                                      << QList<qreal>{ -1, 1 } << QPointF(15, 12);
+    QTest::newRow("pinch, wider twice, then narrower") << letter << 0 << 1.0 << false
+                                                       << QList<qreal>{ 1.5, 1.5, 0.6 } << QPointF(250, 400);
+    QTest::newRow("pinch, a little") << letter << 0 << 1.0 << false << QList<qreal>{ 1.05, 0.95 }
+                                     << QPointF(400, 500);
+    QTest::newRow("pinch, past the maximum") << links << 2 << 9.6 << false << QList<qreal>{ 1.3, 0.7 }
+                                             << QPointF(700, 900);
+}
+
+void tst_QuickPageView::gesturesKeepThePlace()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, page);
+    QFETCH(qreal, start);
+    QFETCH(bool, useWheel);
+    QFETCH(QList<qreal>, gestures);
+    QFETCH(QPointF, at);
+
+    QVERIFY(load(fixture));
+    QVERIFY(waitForImage());
+    call("goToPage", page);
+    m_view->setProperty("renderScale", start);
+    QVERIFY(waitForRendering());
+    QObject *pinchHandler = handler("QQuickPinchHandler");
+    QObject *wheelHandler = handler("QQuickWheelHandler");
+
+    for (int i = 0; i < gestures.size(); ++i) {
+        // Neither the view nor the pointer is put back between the gestures.
+        QPointF points;
+        QPointF anchor = at;
+        if (useWheel) {
+            points = pagePointAt(at);
+            wheel(int(120 * gestures.at(i)), Qt::ControlModifier, at);
+            QTRY_VERIFY(!wheelHandler->property("active").toBool());
+        } else {
+            anchor = pinch(gestures.at(i), nullptr, at, &points);
+            QTRY_VERIFY(!pinchHandler->property("active").toBool());
+        }
+        QVERIFY(waitForRendering());
+        const QPointF now = scenePos(points);
+        QVERIFY2(QLineF(now, anchor).length() < 3,
+                 qPrintable(QStringLiteral("gesture %1: %2,%3 moved to %4,%5 at zoom %6")
+                                    .arg(i).arg(anchor.x()).arg(anchor.y()).arg(now.x()).arg(now.y())
+                                    .arg(shownZoom())));
+        const qreal zoom = shownZoom();
+        QVERIFY2(zoom > 0.1 - 0.01 && zoom < 10 + 0.01, qPrintable(QString::number(zoom)));
+    }
+    // Still under the pointer, and zoomable both ways.
+    QVERIFY(pinchHandler->property("enabled").toBool());
 }
 
 void tst_QuickPageView::textSelectionByDrag_data()
