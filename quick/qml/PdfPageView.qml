@@ -33,13 +33,15 @@ Rectangle {
         pageNavigator.forward()
     }
     function goToPage(page) {
-        // The search model copies every page change back to us; jumping to the page on
-        // show again would push a second history entry for one move.
+        // Jumping to the page on show again would push a second history entry for one move.
         if (page === pageNavigator.currentPage)
             return
         goToLocation(page, Qt.point(0, 0), 0)
     }
     function goToLocation(page, location, zoom) {
+        // A page the document does not have would be shown as nothing, and recorded.
+        if (!internal.pageExists(page))
+            return
         pageNavigator.jump(page, location, zoom)
         // After the jump, so that the render size is that of the page we land on.
         if (zoom > 0) {
@@ -94,11 +96,14 @@ Rectangle {
 
     property alias searchModel: searchModel
     property alias searchString: searchModel.searchString
+    // Without results there is nothing to step to.
     function searchBack() {
-        --searchModel.currentResult
+        if (searchModel.count > 0)
+            --searchModel.currentResult
     }
     function searchForward() {
-        ++searchModel.currentResult
+        if (searchModel.count > 0)
+            ++searchModel.currentResult
     }
 
     width: image.width
@@ -122,13 +127,22 @@ Rectangle {
     PdfSearchModel {
         id: searchModel
         document: root.document ? root.document : null
-        onCurrentPageChanged: root.goToPage(searchModel.currentPage)
+        onCurrentPageChanged: {
+            // Not when it only follows the navigator: the two would echo each other's
+            // page without end.
+            if (!internal.followingNavigator)
+                root.goToPage(searchModel.currentPage)
+        }
     }
 
     PdfPageNavigator {
         id: pageNavigator
-        property url documentSource: root.document.source
-        onCurrentPageChanged: searchModel.currentPage = pageNavigator.currentPage
+        property url documentSource: root.document ? root.document.source : ""
+        onCurrentPageChanged: {
+            internal.followingNavigator = true
+            searchModel.currentPage = pageNavigator.currentPage
+            internal.followingNavigator = false
+        }
         onCurrentZoomChanged: {
             // Search hits carry no zoom (0): keep the one we have.
             const zoom = pageNavigator.currentZoom
@@ -154,8 +168,10 @@ Rectangle {
         property bool adoptingGesture: false
         // Painted pixels per point; 0 while the page size is not known.
         property real pageScale: {
+            if (!root.document || root.document.pageCount <= 0)
+                return 0
             const size = root.document.pagePointSize(pageNavigator.currentPage)
-            return root.document.pageCount > 0 && size.width > 0 ? image.paintedWidth / size.width : 0
+            return size.width > 0 ? image.paintedWidth / size.width : 0
         }
 
         function reRenderIfNecessary() {
@@ -296,12 +312,19 @@ Rectangle {
     // Helpers of the view's own, not part of its interface.
     QtObject {
         id: internal
+        // Set while the navigator's page is copied into the search model.
+        property bool followingNavigator: false
         // Where the last zoom gesture's pointer or fingers were, in the scene.
         property point sceneAnchor: Qt.point(NaN, NaN)
 
         function pageSizeKnown() {
+            if (!root.document)
+                return false
             const size = root.document.pagePointSize(pageNavigator.currentPage)
             return LinkPolicy.usableSize(size.width, size.height)
+        }
+        function pageExists(page) {
+            return root.document !== null && page >= 0 && page < root.document.pageCount
         }
         function gestureAnchor() {
             // A copy: the property reads the value it holds at each use.

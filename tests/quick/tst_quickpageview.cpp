@@ -104,6 +104,10 @@ private Q_SLOTS:
     void linkTaps_data();
     void linkTaps();
     void historyOneEntryPerMove();
+    void pagesOutsideTheDocument_data();
+    void pagesOutsideTheDocument();
+    void withoutDocument_data();
+    void withoutDocument();
     void documentChange_data();
     void documentChange();
 
@@ -1028,6 +1032,100 @@ void tst_QuickPageView::historyOneEntryPerMove()
     QCOMPARE(m_root->property("boundForward").toBool(), false);
     QVERIFY(waitForImage());
     QCOMPARE(m_image->implicitWidth(), 200.0);
+}
+
+void tst_QuickPageView::pagesOutsideTheDocument_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<int>("page");
+
+    // quick-pageview-links: three pages.
+    QTest::newRow("just past the end") << QStringLiteral("goToPage") << 3;
+    QTest::newRow("far past the end") << QStringLiteral("goToPage") << 600;
+    QTest::newRow("-1") << QStringLiteral("goToPage") << -1;
+    QTest::newRow("location past the end") << QStringLiteral("goToLocation") << 5;
+    QTest::newRow("location at -1") << QStringLiteral("goToLocation") << -1;
+}
+
+void tst_QuickPageView::pagesOutsideTheDocument()
+{
+    QFETCH(QString, function);
+    QFETCH(int, page);
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(load(QStringLiteral("quick-pageview-links")));
+    QVERIFY(waitForImage());
+    call("goToPage", 1);
+    QVERIFY(waitForRendering());
+
+    if (function == u"goToPage")
+        call("goToPage", page);
+    else
+        call("goToLocation", page, QPointF(10, 10), 3.0);
+    // Not gone to, and nothing recorded.
+    QCOMPARE(m_root->property("boundPage").toInt(), 1);
+    QCOMPARE(m_searchModel->currentPage(), 1);
+    QCOMPARE(m_image->currentFrame(), 1);
+    QCOMPARE(m_view->property("renderScale").toReal(), 1.0);
+    QCOMPARE(m_root->property("boundForward").toBool(), false);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_image->implicitWidth(), 300.0);
+
+    call("back");
+    QCOMPARE(m_root->property("boundPage").toInt(), 0);
+    QCOMPARE(m_searchModel->currentPage(), 0);
+    QCOMPARE(m_root->property("boundBack").toBool(), false);
+    call("forward");
+    QCOMPARE(m_root->property("boundPage").toInt(), 1);
+    QCOMPARE(m_root->property("boundForward").toBool(), false);
+    QVERIFY(waitForRendering());
+}
+
+void tst_QuickPageView::withoutDocument_data()
+{
+    QTest::addColumn<QByteArray>("document");
+
+    QTest::newRow("null") << QByteArray("null");
+    QTest::newRow("no source") << QByteArray("PdfDocument {}");
+    QTest::newRow("not a PDF") << QByteArray("PdfDocument { source: \"not-a-pdf.pdf\" }");
+}
+
+// Shows nothing, and every function is a quiet no-op.
+void tst_QuickPageView::withoutDocument()
+{
+    QFETCH(QByteArray, document);
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const QByteArray qml = "import QtQuick\nimport Vellix.Quick\n"
+                           "PdfPageView {\n    renderScale: 2\n    document: " + document + "\n}\n";
+    QString errors;
+    m_root = createQml(*m_engine, qml, &errors);
+    QVERIFY2(m_root, qPrintable(errors));
+    m_view = qobject_cast<QQuickItem *>(m_root.get());
+    m_view->setParentItem(m_window->contentItem());
+    m_image = m_view->findChild<VellixQuickPageImage *>();
+    QVERIFY(m_image);
+    auto *doc = qobject_cast<VellixQuickDocument *>(m_view->property("document").value<QObject *>());
+    if (doc && !doc->source().isEmpty())
+        QTRY_COMPARE(doc->document()->status(), VellixDocument::Status::Error);
+
+    call("goToPage", 1);
+    call("goToLocation", 2, QPointF(10, 10), 3.0);
+    call("back");
+    call("forward");
+    call("scaleToWidth", 800.0, 600.0);
+    call("scaleToPage", 800.0, 600.0);
+    m_view->setProperty("renderScale", 1.5);
+    call("resetScale");
+    m_view->setProperty("searchString", QStringLiteral("quartz"));
+    call("searchForward");
+    call("selectAll");
+    wheel(120);
+    QCOMPARE(m_view->property("currentPage").toInt(), 0);
+    QCOMPARE(m_view->property("backEnabled").toBool(), false);
+    QVERIFY(m_image->status() != QQuickImageBase::Ready);
+    QCOMPARE(m_view->width(), 0.0);
+    QCOMPARE(m_view->property("selectedText").toString(), QString());
 }
 
 void tst_QuickPageView::documentChange_data()
