@@ -27,9 +27,11 @@ Rectangle {
     readonly property alias backEnabled: pageNavigator.backAvailable
     readonly property alias forwardEnabled: pageNavigator.forwardAvailable
     function back() {
+        internal.recordZoom()
         pageNavigator.back()
     }
     function forward() {
+        internal.recordZoom()
         pageNavigator.forward()
     }
     function goToPage(page) {
@@ -42,15 +44,9 @@ Rectangle {
         // A page the document does not have would be shown as nothing, and recorded.
         if (!internal.pageExists(page))
             return
-        pageNavigator.jump(page, location, zoom)
-        // After the jump, so that the render size is that of the page we land on.
-        if (zoom > 0) {
-            const scale = LinkPolicy.clampedZoom(zoom)
-            if (root.renderScale !== scale)
-                root.renderScale = scale
-            else
-                internal.applyRenderScale()
-        }
+        // The place left keeps the zoom it was left at, the new one records what it shows.
+        internal.recordZoom()
+        pageNavigator.jump(page, location, LinkPolicy.adoptedZoom(zoom, internal.shownZoom()))
     }
 
     property bool zoomEnabled: true
@@ -59,6 +55,7 @@ Rectangle {
     function resetScale() {
         image.sourceSize = Qt.size(0, 0)
         root.scale = 1
+        internal.adoptShownZoom()
     }
     function scaleToWidth(width, height) {
         if (!internal.pageSizeKnown() || !LinkPolicy.usableSize(width, height))
@@ -69,6 +66,7 @@ Rectangle {
         image.centerOnLoad = true
         image.vCenterOnLoad = sideways
         root.scale = 1
+        internal.adoptShownZoom()
     }
     function scaleToPage(width, height) {
         if (!internal.pageSizeKnown() || !LinkPolicy.usableSize(width, height))
@@ -92,6 +90,7 @@ Rectangle {
         image.centerOnLoad = true
         image.vCenterOnLoad = true
         root.scale = 1
+        internal.adoptShownZoom()
     }
 
     property alias searchModel: searchModel
@@ -142,15 +141,21 @@ Rectangle {
             internal.followingNavigator = true
             searchModel.currentPage = pageNavigator.currentPage
             internal.followingNavigator = false
+            // Another page keeps the zoom: its width follows its own size.
+            if (!internal.recording)
+                internal.followNavigatorZoom()
+            internal.applyRenderScale()
         }
         onCurrentZoomChanged: {
-            // Search hits carry no zoom (0): keep the one we have.
-            const zoom = pageNavigator.currentZoom
-            if (zoom > 0)
-                root.renderScale = LinkPolicy.clampedZoom(zoom)
+            if (!internal.recording)
+                internal.followNavigatorZoom()
         }
         onDocumentSourceChanged: {
+            // A new document starts a new history, at the zoom shown.
+            internal.recording = true
             pageNavigator.clear()
+            internal.recording = false
+            internal.recordZoom()
             root.goToPage(0)
         }
     }
@@ -164,8 +169,8 @@ Rectangle {
         property bool centerOnLoad: false
         property bool vCenterOnLoad: false
         property size centerInSize
-        // Set while a finished gesture brings renderScale in step with the size it rendered.
-        property bool adoptingGesture: false
+        // Set while renderScale is brought in step with a size rendered otherwise.
+        property bool adoptingZoom: false
         // Painted pixels per point; 0 while the page size is not known.
         property real pageScale: {
             if (!root.document || root.document.pageCount <= 0)
@@ -192,13 +197,17 @@ Rectangle {
                 root.y = position.y
             }
             if (pageWidth > 0) {
-                image.adoptingGesture = true
+                image.adoptingZoom = true
                 root.renderScale = width / pageWidth
-                image.adoptingGesture = false
+                image.adoptingZoom = false
             }
             image.sourceSize = Qt.size(width, 0)
             root.scale = 1
         }
+
+        // The image takes up a document once it is ready: its first page is rendered at
+        // renderScale too.
+        onSourceChanged: internal.applyRenderScale()
 
         onStatusChanged: {
             if (image.status !== Image.Ready || !image.centerOnLoad)
@@ -256,7 +265,7 @@ Rectangle {
             visible: image.status === Image.Ready
             onTapped: (link) => {
                 if (link.page >= 0)
-                    pageNavigator.jump(link)
+                    root.goToLocation(link.page, link.location, link.zoom)
                 else
                     LinkPolicy.openExternally(linkDelegate.url, lcSinglePageView)
             }
@@ -314,6 +323,8 @@ Rectangle {
         id: internal
         // Set while the navigator's page is copied into the search model.
         property bool followingNavigator: false
+        // Set while the view writes into the history what it shows already.
+        property bool recording: false
         // Where the last zoom gesture's pointer or fingers were, in the scene.
         property point sceneAnchor: Qt.point(NaN, NaN)
 
@@ -325,6 +336,34 @@ Rectangle {
         }
         function pageExists(page) {
             return root.document !== null && page >= 0 && page < root.document.pageCount
+        }
+        // The zoom on show, a gesture's scaled picture included.
+        function shownZoom() {
+            return root.renderScale * root.scale
+        }
+        function recordZoom() {
+            const zoom = LinkPolicy.adoptedZoom(internal.shownZoom(), pageNavigator.currentZoom)
+            internal.recording = true
+            pageNavigator.update(pageNavigator.currentPage, pageNavigator.currentLocation, zoom)
+            internal.recording = false
+        }
+        // Every place in the history holds a zoom that was adopted on its way in.
+        function followNavigatorZoom() {
+            root.renderScale = pageNavigator.currentZoom
+        }
+        // renderScale reads the zoom of a size that was set without it.
+        function adoptShownZoom() {
+            const size = image.sourceSize
+            let zoom = 1 // the natural size
+            if (size.width > 0 || size.height > 0) {
+                if (!internal.pageSizeKnown())
+                    return
+                const page = root.document.pagePointSize(pageNavigator.currentPage)
+                zoom = size.width > 0 ? size.width / page.width : size.height / page.height
+            }
+            image.adoptingZoom = true
+            root.renderScale = zoom
+            image.adoptingZoom = false
         }
         function gestureAnchor() {
             // A copy: the property reads the value it holds at each use.
@@ -369,7 +408,9 @@ Rectangle {
     }
 
     onRenderScaleChanged: {
-        if (!image.adoptingGesture)
+        if (!image.adoptingZoom)
             internal.applyRenderScale()
     }
+    // A document that was ready before the view was complete.
+    Component.onCompleted: internal.applyRenderScale()
 }

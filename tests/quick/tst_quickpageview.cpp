@@ -104,8 +104,14 @@ private Q_SLOTS:
     void linkTaps_data();
     void linkTaps();
     void historyOneEntryPerMove();
+    void historyWalks_data();
+    void historyWalks();
+    void pageChangeKeepsZoom_data();
+    void pageChangeKeepsZoom();
     void pagesOutsideTheDocument_data();
     void pagesOutsideTheDocument();
+    void declaredRenderScale_data();
+    void declaredRenderScale();
     void withoutDocument_data();
     void withoutDocument();
     void documentChange_data();
@@ -124,6 +130,7 @@ private:
     QPointF pagePointAt(QPointF scene) const;
     bool waitForRendering();
     qreal shownZoom() const;
+    void tapLink(int index);
     void call(const char *function, const QVariant &a = QVariant(), const QVariant &b = QVariant(),
               const QVariant &c = QVariant());
 
@@ -300,6 +307,18 @@ qreal tst_QuickPageView::shownZoom() const
     return m_image->implicitWidth() * m_view->scale() / pageWidth();
 }
 
+// Taps the index-th link of the page on show, counted from the top.
+void tst_QuickPageView::tapLink(int index)
+{
+    QVERIFY(waitForImage());
+    QTRY_VERIFY(linkDelegates().size() > index && linkDelegates().at(index)->isVisible());
+    QList<QQuickItem *> links = linkDelegates();
+    std::sort(links.begin(), links.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+    QQuickItem *link = links.at(index);
+    const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+}
+
 // One notch is 120; events sent back to back make one gesture. Without a position, the
 // middle of the view.
 void tst_QuickPageView::wheel(int delta, Qt::KeyboardModifiers modifiers, QPointF pos)
@@ -381,12 +400,12 @@ void tst_QuickPageView::renderScaleSetsWidth()
     QTRY_COMPARE(m_image->implicitWidth(), qreal(width));
     QCOMPARE(m_view->width(), qreal(width));
 
-    // Back to one pixel per point; renderScale stays.
+    // Back to one pixel per point, which renderScale then reads.
     m_view->setScale(1.5);
     call("resetScale");
     QCOMPARE(m_image->sourceSize(), QSize(0, 0));
     QCOMPARE(m_view->scale(), 1.0);
-    QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
+    QCOMPARE(m_view->property("renderScale").toReal(), 1.0);
     QTRY_COMPARE(m_image->implicitWidth(), 612.0);
     QCOMPARE(m_image->implicitHeight(), 792.0);
 }
@@ -599,6 +618,7 @@ void tst_QuickPageView::wheelGesture()
     QObject *wheelHandler = handler("QQuickWheelHandler");
     QVERIFY(wheelHandler);
     const int width = natural ? 612 : sourceWidth();
+    const qreal zoom = m_view->property("renderScale").toReal();
 
     for (int delta : deltas)
         wheel(delta, modifiers);
@@ -606,7 +626,7 @@ void tst_QuickPageView::wheelGesture()
     QCOMPARE(m_view->scale(), scale);
     if (factor == 0) {
         QCOMPARE(sourceWidth(), width);
-        QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
+        QCOMPARE(m_view->property("renderScale").toReal(), zoom);
         return;
     }
     const int expected = int(width * factor);
@@ -955,7 +975,8 @@ void tst_QuickPageView::linkTaps_data()
     QTest::newRow("internal, zoom 2") << 72.0 << 1 << 2.0 << QUrl() << false;
     QTest::newRow("internal, zoom past the maximum") << 102.0 << 2 << 10.0 << QUrl() << false;
     QTest::newRow("internal, zoom below the minimum") << 132.0 << 2 << 0.1 << QUrl() << false;
-    QTest::newRow("internal, no zoom") << 162.0 << 1 << 1.5 << QUrl() << false;
+    // 0: a destination without a zoom, which older link models read as 1.
+    QTest::newRow("internal, no zoom") << 162.0 << 1 << 0.0 << QUrl() << false;
     QTest::newRow("https") << 192.0 << -1 << 1.5 << QUrl(QStringLiteral("https://example.com/a")) << false;
     QTest::newRow("http in capitals") << 222.0 << -1 << 1.5
                                       << QUrl(QStringLiteral("HTTP://example.com/upper")) << false;
@@ -982,6 +1003,15 @@ void tst_QuickPageView::linkTaps()
     QTRY_COMPARE(linkDelegates().size(), 11);
     QTRY_VERIFY(linkDelegates().first()->isVisible());
 
+    if (renderScale == 0) {
+        // The zoom the link model gives the destination, or the one on show for none.
+        for (QQuickItem *link : linkDelegates()) {
+            if (link->property("rectangle").toRectF().top() == linkTop)
+                renderScale = link->property("zoom").toReal();
+        }
+        if (renderScale <= 0)
+            renderScale = 1.5;
+    }
     CategoryWarnings warnings("vellix.singlepageview");
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, scenePos(QPointF(122, linkTop + 10)).toPoint());
     QCOMPARE(m_root->property("boundPage").toInt(), qMax(page, 0));
@@ -1034,6 +1064,182 @@ void tst_QuickPageView::historyOneEntryPerMove()
     QCOMPARE(m_image->implicitWidth(), 200.0);
 }
 
+void tst_QuickPageView::historyWalks_data()
+{
+    // Each action as words: "page N", "location N X Y ZOOM", "link N" (the N-th link of the
+    // page on show from the top), "search" (the next hit), "back", "forward", "scale Z" (renderScale),
+    // "wheel N" (notches in the middle of the view), "width W" (scaleToWidth).
+    QTest::addColumn<QStringList>("actions");
+
+    // quick-pageview-walk: pages 612, 300 and 200 points wide, a hit on each. The first
+    // page's links lead to page 1 at (20, 20) zoom 2 and to page 2 at (10, 50) zoom 0, the
+    // second page's to page 0 at (72, 72) zoom 0.5.
+    QTest::newRow("pages after a zoom") << QStringList{ "scale 2", "page 1", "page 2", "scale 0.5", "page 0" };
+    QTest::newRow("search steps") << QStringList{ "scale 1.5", "search", "search", "scale 2", "search" };
+    QTest::newRow("links with and without a zoom")
+            << QStringList{ "scale 1.5", "link 1", "page 0", "link 0", "link 0" };
+    QTest::newRow("locations") << QStringList{ "location 1 10 20 2", "location 2 5 5 0", "wheel 1",
+                                               "location 0 72 72 -1", "page 1" };
+    QTest::newRow("fits and gestures between the moves")
+            << QStringList{ "width 800", "page 2", "wheel 1", "search", "wheel -1", "link 0" };
+    QTest::newRow("back and forward in the middle, then on")
+            << QStringList{ "scale 1.5", "page 1", "wheel 2", "back", "scale 3", "search", "back", "forward",
+                            "link 0", "wheel -1" };
+}
+
+void tst_QuickPageView::historyWalks()
+{
+    QFETCH(QStringList, actions);
+
+    struct Place
+    {
+        int page = 0;
+        QPointF location;
+        qreal zoom = 1;
+    };
+    QVERIFY(load(QStringLiteral("quick-pageview-walk")));
+    QVERIFY(waitForRendering());
+    m_view->setProperty("searchString", QStringLiteral("quartz"));
+    QTRY_COMPARE(m_searchModel->rowCount(), 3);
+    QObject *wheelHandler = handler("QQuickWheelHandler");
+
+    // What the view shows, once it has rendered it.
+    auto shown = [this](Place *place) {
+        QVERIFY(waitForRendering());
+        place->page = m_view->property("currentPage").toInt();
+        place->location = m_navigator->currentLocation();
+        place->zoom = shownZoom();
+    };
+    auto check = [&](const Place &expected, const QString &where) {
+        Place now;
+        shown(&now);
+        const QString text = QStringLiteral("%1: page %2 at %3,%4 zoom %5, expected page %6 at %7,%8 zoom %9")
+                                     .arg(where).arg(now.page).arg(now.location.x()).arg(now.location.y())
+                                     .arg(now.zoom).arg(expected.page).arg(expected.location.x())
+                                     .arg(expected.location.y()).arg(expected.zoom);
+        QVERIFY2(now.page == expected.page, qPrintable(text));
+        QVERIFY2(QLineF(now.location, expected.location).length() < 1, qPrintable(text));
+        // Within a few pixels of the width.
+        QVERIFY2(qAbs(now.zoom - expected.zoom) * pageWidth() <= 2, qPrintable(text));
+        // The history and renderScale hold the zoom shown.
+        QVERIFY2(qAbs(m_navigator->currentZoom() - now.zoom) * pageWidth() <= 2, qPrintable(text));
+        QVERIFY2(qAbs(m_view->property("renderScale").toReal() * m_view->scale() - now.zoom) * pageWidth() <= 2,
+                 qPrintable(text));
+    };
+
+    // The places the user left, as they were left; cursor is the place on show.
+    QList<Place> places(1);
+    int cursor = 0;
+    for (const QString &action : actions) {
+        const QStringList words = action.split(u' ');
+        const QString verb = words.first();
+        auto arg = [&](int i) { return words.at(i).toDouble(); };
+        const bool moves = verb == u"page" || verb == u"location" || verb == u"link" || verb == u"search";
+        if (moves || verb == u"back" || verb == u"forward") {
+            shown(&places[cursor]);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        if (moves) {
+            places.resize(cursor + 1);
+            places.append(Place());
+            ++cursor;
+        }
+        if (verb == u"page") {
+            call("goToPage", int(arg(1)));
+        } else if (verb == u"location") {
+            call("goToLocation", int(arg(1)), QPointF(arg(2), arg(3)), arg(4));
+        } else if (verb == u"link") {
+            tapLink(int(arg(1)));
+        } else if (verb == u"search") {
+            call("searchForward");
+        } else if (verb == u"back" || verb == u"forward") {
+            call(verb == u"back" ? "back" : "forward");
+            cursor += verb == u"back" ? -1 : 1;
+            check(places.at(cursor), action);
+        } else if (verb == u"scale") {
+            m_view->setProperty("renderScale", arg(1));
+        } else if (verb == u"wheel") {
+            QVERIFY(waitForRendering());
+            wheel(int(120 * arg(1)));
+            QTRY_VERIFY(!wheelHandler->property("active").toBool());
+        } else if (verb == u"width") {
+            call("scaleToWidth", arg(1), 1000.0);
+        } else {
+            QFAIL(qPrintable(action));
+        }
+        if (QTest::currentTestFailed())
+            return;
+        if (moves)
+            QVERIFY2(m_view->property("currentPage").toInt() != places.at(cursor - 1).page, qPrintable(action));
+    }
+    shown(&places[cursor]);
+
+    for (int i = cursor - 1; i >= 0; --i) {
+        QVERIFY(m_root->property("boundBack").toBool());
+        call("back");
+        check(places.at(i), QStringLiteral("back to %1").arg(i));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(m_root->property("boundBack").toBool(), false);
+    for (int i = 1; i < places.size(); ++i) {
+        QVERIFY(m_root->property("boundForward").toBool());
+        call("forward");
+        check(places.at(i), QStringLiteral("forward to %1").arg(i));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(m_root->property("boundForward").toBool(), false);
+}
+
+void tst_QuickPageView::pageChangeKeepsZoom_data()
+{
+    QTest::addColumn<QString>("move");
+
+    QTest::newRow("goToPage") << QStringLiteral("page");
+    QTest::newRow("goToLocation without a zoom") << QStringLiteral("location");
+    QTest::newRow("search step") << QStringLiteral("search");
+    QTest::newRow("link with zoom 0") << QStringLiteral("link");
+}
+
+void tst_QuickPageView::pageChangeKeepsZoom()
+{
+    QFETCH(QString, move);
+
+    // quick-pageview-walk: 612 points wide, and a page of 300 points reached by each move.
+    QVERIFY(load(QStringLiteral("quick-pageview-walk")));
+    QVERIFY(waitForImage());
+    m_view->setProperty("searchString", QStringLiteral("quartz"));
+    QTRY_COMPARE(m_searchModel->rowCount(), 3);
+    m_view->setProperty("renderScale", 2.0);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_image->implicitWidth(), 1224.0);
+
+    if (move == u"page") {
+        call("goToPage", 1);
+    } else if (move == u"location") {
+        call("goToLocation", 1, QPointF(5, 5), 0.0);
+    } else if (move == u"search") {
+        call("searchForward");
+    } else {
+        // A destination without a zoom of its own, as the second link of the first page
+        // leads to the 200 point page.
+        QVERIFY(waitForImage());
+        QTRY_VERIFY(!linkDelegates().isEmpty());
+        evaluate(linkDelegates().first(), QStringLiteral("tapped({ page: 2, location: Qt.point(10, 50), zoom: 0 })"));
+    }
+    const int page = move == u"link" ? 2 : 1;
+    QCOMPARE(m_view->property("currentPage").toInt(), page);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_image->implicitWidth(), 2.0 * pageWidth());
+    QCOMPARE(m_view->property("renderScale").toReal(), 2.0);
+
+    call("back");
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_image->implicitWidth(), 1224.0);
+}
+
 void tst_QuickPageView::pagesOutsideTheDocument_data()
 {
     QTest::addColumn<QString>("function");
@@ -1079,6 +1285,46 @@ void tst_QuickPageView::pagesOutsideTheDocument()
     QCOMPARE(m_root->property("boundPage").toInt(), 1);
     QCOMPARE(m_root->property("boundForward").toBool(), false);
     QVERIFY(waitForRendering());
+}
+
+void tst_QuickPageView::declaredRenderScale_data()
+{
+    QTest::addColumn<qreal>("renderScale");
+    QTest::addColumn<bool>("sourceLater");
+    QTest::addColumn<QString>("next"); // another document afterwards
+
+    // letter: 612 points wide; view-links too, and its second page 300 points.
+    QTest::newRow("twice, document given at once") << 2.0 << false << QString();
+    QTest::newRow("twice, source set afterwards") << 2.0 << true << QString();
+    QTest::newRow("below one") << 0.5 << false << QString();
+    QTest::newRow("one") << 1.0 << true << QString();
+    QTest::newRow("twice, then another document") << 2.0 << false << QStringLiteral("mixed-sizes");
+}
+
+void tst_QuickPageView::declaredRenderScale()
+{
+    QFETCH(qreal, renderScale);
+    QFETCH(bool, sourceLater);
+    QFETCH(QString, next);
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(load(sourceLater ? QString() : QStringLiteral("letter"),
+                 "renderScale: " + QByteArray::number(renderScale)));
+    if (sourceLater)
+        m_document->setSource(QUrl(QStringLiteral("letter.pdf")));
+    QTRY_COMPARE(m_document->document()->status(), VellixDocument::Status::Ready);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
+    QCOMPARE(m_image->implicitWidth(), std::trunc(612 * renderScale));
+    QCOMPARE(m_view->scale(), 1.0);
+    if (next.isEmpty())
+        return;
+
+    m_document->setSource(QUrl(next + QStringLiteral(".pdf")));
+    QTRY_COMPARE(m_document->document()->status(), VellixDocument::Status::Ready);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
+    QCOMPARE(m_image->implicitWidth(), std::trunc(pageWidth() * renderScale));
 }
 
 void tst_QuickPageView::withoutDocument_data()
