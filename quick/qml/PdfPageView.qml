@@ -207,7 +207,7 @@ Rectangle {
 
         // The image takes up a document once it is ready: its first page is rendered at
         // renderScale too.
-        onSourceChanged: internal.applyRenderScale()
+        onSourceChanged: internal.showFirstPage()
 
         onStatusChanged: {
             if (image.status !== Image.Ready || !image.centerOnLoad)
@@ -325,6 +325,8 @@ Rectangle {
         property bool followingNavigator: false
         // Set while the view writes into the history what it shows already.
         property bool recording: false
+        // Whether a page has been shown at a size the view chose.
+        property bool sized: false
         // Where the last zoom gesture's pointer or fingers were, in the scene.
         property point sceneAnchor: Qt.point(NaN, NaN)
 
@@ -389,6 +391,18 @@ Rectangle {
             const halfRotation = Math.abs(root.rotation % 180)
             return halfRotation > 45 && halfRotation < 135
         }
+        // At renderScale; but a size the application gave the view before its first page
+        // holds, and renderScale reads its zoom.
+        function showFirstPage() {
+            if (!internal.pageSizeKnown())
+                return
+            const size = image.sourceSize
+            if (!internal.sized && (size.width > 0 || size.height > 0))
+                internal.adoptShownZoom()
+            else
+                internal.applyRenderScale()
+            internal.sized = true
+        }
         function applyRenderScale() {
             if (!internal.pageSizeKnown())
                 return
@@ -412,5 +426,5 @@ Rectangle {
             internal.applyRenderScale()
     }
     // A document that was ready before the view was complete.
-    Component.onCompleted: internal.applyRenderScale()
+    Component.onCompleted: internal.showFirstPage()
 }

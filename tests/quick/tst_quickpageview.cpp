@@ -1289,27 +1289,33 @@ void tst_QuickPageView::pagesOutsideTheDocument()
 
 void tst_QuickPageView::declaredRenderScale_data()
 {
+    QTest::addColumn<QByteArray>("declared");
     QTest::addColumn<qreal>("renderScale");
     QTest::addColumn<bool>("sourceLater");
     QTest::addColumn<QString>("next"); // another document afterwards
 
-    // letter: 612 points wide; view-links too, and its second page 300 points.
-    QTest::newRow("twice, document given at once") << 2.0 << false << QString();
-    QTest::newRow("twice, source set afterwards") << 2.0 << true << QString();
-    QTest::newRow("below one") << 0.5 << false << QString();
-    QTest::newRow("one") << 1.0 << true << QString();
-    QTest::newRow("twice, then another document") << 2.0 << false << QStringLiteral("mixed-sizes");
+    // letter: 612 points wide.
+    const QByteArray twice("renderScale: 2");
+    QTest::newRow("twice, document given at once") << twice << 2.0 << false << QString();
+    QTest::newRow("twice, source set afterwards") << twice << 2.0 << true << QString();
+    QTest::newRow("below one") << QByteArray("renderScale: 0.5") << 0.5 << false << QString();
+    QTest::newRow("one") << QByteArray("renderScale: 1") << 1.0 << true << QString();
+    QTest::newRow("twice, then another document") << twice << 2.0 << false << QStringLiteral("mixed-sizes");
+    // A size given instead holds, and renderScale reads its zoom.
+    QTest::newRow("sourceSize") << QByteArray("sourceSize: Qt.size(918, 0)") << 1.5 << false << QString();
+    QTest::newRow("sourceSize, source set afterwards") << QByteArray("sourceSize: Qt.size(918, 0)") << 1.5
+                                                       << true << QString();
 }
 
 void tst_QuickPageView::declaredRenderScale()
 {
+    QFETCH(QByteArray, declared);
     QFETCH(qreal, renderScale);
     QFETCH(bool, sourceLater);
     QFETCH(QString, next);
 
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-    QVERIFY(load(sourceLater ? QString() : QStringLiteral("letter"),
-                 "renderScale: " + QByteArray::number(renderScale)));
+    QVERIFY(load(sourceLater ? QString() : QStringLiteral("letter"), declared));
     if (sourceLater)
         m_document->setSource(QUrl(QStringLiteral("letter.pdf")));
     QTRY_COMPARE(m_document->document()->status(), VellixDocument::Status::Ready);
