@@ -27,28 +27,26 @@ Rectangle {
     readonly property alias backEnabled: pageNavigator.backAvailable
     readonly property alias forwardEnabled: pageNavigator.forwardAvailable
     function back() {
+        internal.recordZoom()
         pageNavigator.back()
     }
     function forward() {
+        internal.recordZoom()
         pageNavigator.forward()
     }
     function goToPage(page) {
-        // The search model copies every page change back to us; jumping to the page on
-        // show again would push a second history entry for one move.
+        // Jumping to the page on show again would push a second history entry for one move.
         if (page === pageNavigator.currentPage)
             return
         goToLocation(page, Qt.point(0, 0), 0)
     }
     function goToLocation(page, location, zoom) {
-        pageNavigator.jump(page, location, zoom)
-        // After the jump, so that the render size is that of the page we land on.
-        if (zoom > 0) {
-            const scale = internal.clampedZoom(zoom)
-            if (root.renderScale !== scale)
-                root.renderScale = scale
-            else
-                internal.applyRenderScale()
-        }
+        // A page the document does not have would be shown as nothing, and recorded.
+        if (!internal.pageExists(page))
+            return
+        // The place left keeps the zoom it was left at, the new one records what it shows.
+        internal.recordZoom()
+        pageNavigator.jump(page, location, LinkPolicy.adoptedZoom(zoom, internal.shownZoom()))
     }
 
     property bool zoomEnabled: true
@@ -57,9 +55,10 @@ Rectangle {
     function resetScale() {
         image.sourceSize = Qt.size(0, 0)
         root.scale = 1
+        internal.adoptShownZoom()
     }
     function scaleToWidth(width, height) {
-        if (!internal.pageSizeKnown() || !(width > 0) || !(height > 0))
+        if (!internal.pageSizeKnown() || !LinkPolicy.usableSize(width, height))
             return
         const sideways = internal.sideways()
         image.sourceSize = Qt.size(sideways ? height : width, 0)
@@ -67,9 +66,10 @@ Rectangle {
         image.centerOnLoad = true
         image.vCenterOnLoad = sideways
         root.scale = 1
+        internal.adoptShownZoom()
     }
     function scaleToPage(width, height) {
-        if (!internal.pageSizeKnown() || !(width > 0) || !(height > 0))
+        if (!internal.pageSizeKnown() || !LinkPolicy.usableSize(width, height))
             return
         const windowAspect = width / height
         const size = root.document.pagePointSize(pageNavigator.currentPage)
@@ -90,15 +90,19 @@ Rectangle {
         image.centerOnLoad = true
         image.vCenterOnLoad = true
         root.scale = 1
+        internal.adoptShownZoom()
     }
 
     property alias searchModel: searchModel
     property alias searchString: searchModel.searchString
+    // Without results there is nothing to step to.
     function searchBack() {
-        --searchModel.currentResult
+        if (searchModel.count > 0)
+            --searchModel.currentResult
     }
     function searchForward() {
-        ++searchModel.currentResult
+        if (searchModel.count > 0)
+            ++searchModel.currentResult
     }
 
     width: image.width
@@ -122,21 +126,36 @@ Rectangle {
     PdfSearchModel {
         id: searchModel
         document: root.document ? root.document : null
-        onCurrentPageChanged: root.goToPage(searchModel.currentPage)
+        onCurrentPageChanged: {
+            // Not when it only follows the navigator: the two would echo each other's
+            // page without end.
+            if (!internal.followingNavigator)
+                root.goToPage(searchModel.currentPage)
+        }
     }
 
     PdfPageNavigator {
         id: pageNavigator
-        property url documentSource: root.document.source
-        onCurrentPageChanged: searchModel.currentPage = pageNavigator.currentPage
+        property url documentSource: root.document ? root.document.source : ""
+        onCurrentPageChanged: {
+            internal.followingNavigator = true
+            searchModel.currentPage = pageNavigator.currentPage
+            internal.followingNavigator = false
+            // Another page keeps the zoom: its width follows its own size.
+            if (!internal.recording)
+                internal.followNavigatorZoom()
+            internal.applyRenderScale()
+        }
         onCurrentZoomChanged: {
-            // Search hits carry no zoom (0): keep the one we have.
-            const zoom = pageNavigator.currentZoom
-            if (zoom > 0)
-                root.renderScale = internal.clampedZoom(zoom)
+            if (!internal.recording)
+                internal.followNavigatorZoom()
         }
         onDocumentSourceChanged: {
+            // A new document starts a new history, at the zoom shown.
+            internal.recording = true
             pageNavigator.clear()
+            internal.recording = false
+            internal.recordZoom()
             root.goToPage(0)
         }
     }
@@ -150,42 +169,45 @@ Rectangle {
         property bool centerOnLoad: false
         property bool vCenterOnLoad: false
         property size centerInSize
-        // Set while a finished gesture brings renderScale in step with the size it rendered.
-        property bool adoptingGesture: false
+        // Set while renderScale is brought in step with a size rendered otherwise.
+        property bool adoptingZoom: false
         // Painted pixels per point; 0 while the page size is not known.
         property real pageScale: {
+            if (!root.document || root.document.pageCount <= 0)
+                return 0
             const size = root.document.pagePointSize(pageNavigator.currentPage)
-            return root.document.pageCount > 0 && size.width > 0 ? image.paintedWidth / size.width : 0
+            return size.width > 0 ? image.paintedWidth / size.width : 0
         }
 
         function reRenderIfNecessary() {
             // No device pixel ratio here: the image renders its sourceSize at the window's
             // ratio itself.
-            const oldWidth = image.sourceSize.width
-            let newWidth = oldWidth * root.scale
-            const ratio = newWidth / oldWidth
             const pageWidth = internal.pageSizeKnown()
                             ? root.document.pagePointSize(pageNavigator.currentPage).width : 0
-            // Each gesture starts again from scale 1, so without a limit on the width
-            // repeated gestures would compound the render size without end.
-            let limited = false
-            if (pageWidth > 0 && oldWidth > 0) {
-                const bounded = Math.min(Math.max(newWidth, pageWidth * internal.minimumZoom),
-                                         pageWidth * internal.maximumZoom)
-                limited = bounded !== newWidth
-                newWidth = bounded
-            }
-            if (!(ratio > 1.1 || ratio < 0.9) && !limited)
+            const width = LinkPolicy.gestureWidth(image.sourceSize.width, root.scale, pageWidth)
+            if (width === 0)
                 return
-            const width = Math.trunc(newWidth)
+            // The page point under the pointer stays there once the new rendering is shown
+            // unscaled, also when the zoom range cut the gesture short.
+            if (root.parent && image.width > 0) {
+                const position = LinkPolicy.keptPosition(
+                        Qt.point(root.x, root.y), internal.transformOriginPoint(), root.scale,
+                        width / image.width, internal.gestureAnchor())
+                root.x = position.x
+                root.y = position.y
+            }
             if (pageWidth > 0) {
-                image.adoptingGesture = true
+                image.adoptingZoom = true
                 root.renderScale = width / pageWidth
-                image.adoptingGesture = false
+                image.adoptingZoom = false
             }
             image.sourceSize = Qt.size(width, 0)
             root.scale = 1
         }
+
+        // The image takes up a document once it is ready: its first page is rendered at
+        // renderScale too.
+        onSourceChanged: internal.showFirstPage()
 
         onStatusChanged: {
             if (image.status !== Image.Ready || !image.centerOnLoad)
@@ -243,7 +265,7 @@ Rectangle {
             visible: image.status === Image.Ready
             onTapped: (link) => {
                 if (link.page >= 0)
-                    pageNavigator.jump(link)
+                    root.goToLocation(link.page, link.location, link.zoom)
                 else
                     LinkPolicy.openExternally(linkDelegate.url, lcSinglePageView)
             }
@@ -252,16 +274,23 @@ Rectangle {
 
     PinchHandler {
         id: pinch
-        enabled: root.zoomEnabled && root.scale * root.renderScale <= internal.maximumZoom
-                 && root.scale * root.renderScale >= internal.minimumZoom
-        minimumScale: internal.minimumZoom
-        maximumScale: internal.maximumZoom
+        // A gesture that passes the range goes on to its end: a handler disabled in the middle
+        // of its event would still move the view after the re-render had placed it.
+        enabled: root.zoomEnabled && (pinch.active || wheel.active
+                                      || (root.scale * root.renderScale <= LinkPolicy.maximumZoom
+                                          && root.scale * root.renderScale >= LinkPolicy.minimumZoom))
+        minimumScale: LinkPolicy.minimumZoom
+        maximumScale: LinkPolicy.maximumZoom
         minimumRotation: 0
         maximumRotation: 0
         grabPermissions: PinchHandler.TakeOverForbidden
         onActiveChanged: {
             if (!pinch.active)
                 image.reRenderIfNecessary()
+        }
+        onCentroidChanged: {
+            if (pinch.active)
+                internal.sceneAnchor = pinch.centroid.scenePosition
         }
     }
 
@@ -274,6 +303,8 @@ Rectangle {
             if (!wheel.active)
                 image.reRenderIfNecessary()
         }
+        // Once for every wheel event, with the pointer where it is.
+        onRotationChanged: internal.sceneAnchor = wheel.point.scenePosition
     }
 
     DragHandler {
@@ -290,18 +321,87 @@ Rectangle {
     // Helpers of the view's own, not part of its interface.
     QtObject {
         id: internal
-        // The zoom range of pinch and wheel; zooms from the document are kept in it too.
-        readonly property real minimumZoom: 0.1
-        readonly property real maximumZoom: 10
+        // Set while the navigator's page is copied into the search model.
+        property bool followingNavigator: false
+        // Set while the view writes into the history what it shows already.
+        property bool recording: false
+        // Whether a page has been shown at a size the view chose.
+        property bool sized: false
+        // Where the last zoom gesture's pointer or fingers were, in the scene.
+        property point sceneAnchor: Qt.point(NaN, NaN)
 
-        // Page sizes are -1 by -1 while the document is not loaded; nothing may divide by them.
         function pageSizeKnown() {
+            if (!root.document)
+                return false
             const size = root.document.pagePointSize(pageNavigator.currentPage)
-            return size.width > 0 && size.height > 0
+            return LinkPolicy.usableSize(size.width, size.height)
+        }
+        function pageExists(page) {
+            return root.document !== null && page >= 0 && page < root.document.pageCount
+        }
+        // The zoom on show, a gesture's scaled picture included.
+        function shownZoom() {
+            return root.renderScale * root.scale
+        }
+        function recordZoom() {
+            const zoom = LinkPolicy.adoptedZoom(internal.shownZoom(), pageNavigator.currentZoom)
+            internal.recording = true
+            pageNavigator.update(pageNavigator.currentPage, pageNavigator.currentLocation, zoom)
+            internal.recording = false
+        }
+        // Every place in the history holds a zoom that was adopted on its way in.
+        function followNavigatorZoom() {
+            root.renderScale = pageNavigator.currentZoom
+        }
+        // renderScale reads the zoom of a size that was set without it.
+        function adoptShownZoom() {
+            const size = image.sourceSize
+            let zoom = 1 // the natural size
+            if (size.width > 0 || size.height > 0) {
+                if (!internal.pageSizeKnown())
+                    return
+                const page = root.document.pagePointSize(pageNavigator.currentPage)
+                zoom = size.width > 0 ? size.width / page.width : size.height / page.height
+            }
+            image.adoptingZoom = true
+            root.renderScale = zoom
+            image.adoptingZoom = false
+        }
+        function gestureAnchor() {
+            // A copy: the property reads the value it holds at each use.
+            const scene = Qt.point(internal.sceneAnchor.x, internal.sceneAnchor.y)
+            internal.sceneAnchor = Qt.point(NaN, NaN)
+            if (isNaN(scene.x) || isNaN(scene.y)) {
+                // The transform origin stays where it is.
+                const origin = internal.transformOriginPoint()
+                return Qt.point(root.x + origin.x, root.y + origin.y)
+            }
+            return root.parent.mapFromItem(null, scene.x, scene.y)
+        }
+        function transformOriginPoint() {
+            const origin = root.transformOrigin
+            const left = origin === Item.TopLeft || origin === Item.Left || origin === Item.BottomLeft
+            const right = origin === Item.TopRight || origin === Item.Right || origin === Item.BottomRight
+            const top = origin === Item.TopLeft || origin === Item.Top || origin === Item.TopRight
+            const bottom = origin === Item.BottomLeft || origin === Item.Bottom || origin === Item.BottomRight
+            return Qt.point(left ? 0 : right ? root.width : root.width / 2,
+                            top ? 0 : bottom ? root.height : root.height / 2)
         }
         function sideways() {
             const halfRotation = Math.abs(root.rotation % 180)
             return halfRotation > 45 && halfRotation < 135
+        }
+        // At renderScale; but a size the application gave the view before its first page
+        // holds, and renderScale reads its zoom.
+        function showFirstPage() {
+            if (!internal.pageSizeKnown())
+                return
+            const size = image.sourceSize
+            if (!internal.sized && (size.width > 0 || size.height > 0))
+                internal.adoptShownZoom()
+            else
+                internal.applyRenderScale()
+            internal.sized = true
         }
         function applyRenderScale() {
             if (!internal.pageSizeKnown())
@@ -313,9 +413,6 @@ Rectangle {
             image.sourceSize = Qt.size(width, 0)
             root.scale = 1
         }
-        function clampedZoom(zoom) {
-            return Math.min(Math.max(zoom, internal.minimumZoom), internal.maximumZoom)
-        }
     }
 
     LoggingCategory {
@@ -325,7 +422,9 @@ Rectangle {
     }
 
     onRenderScaleChanged: {
-        if (!image.adoptingGesture)
+        if (!image.adoptingZoom)
             internal.applyRenderScale()
     }
+    // A document that was ready before the view was complete.
+    Component.onCompleted: internal.showFirstPage()
 }

@@ -1,8 +1,60 @@
 // Copyright (C) 2026 The Vellix developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// What the viewers do with a link that leaves the document.
+// The rules the viewers share: the zoom range, and what they do with a link that
+// leaves the document.
 .pragma library
+
+// The zoom range of every view. Plain variables: importers read them as
+// LinkPolicy.minimumZoom and LinkPolicy.maximumZoom.
+var minimumZoom = 0.1
+var maximumZoom = 10
+
+function clampedZoom(zoom) {
+    return Math.min(Math.max(zoom, minimumZoom), maximumZoom)
+}
+
+// A zoom that comes from a link, a history entry or the application. A destination
+// without a zoom gives 0, which keeps the zoom shown now; so does anything that is
+// not a positive finite number, so that no view ever shows or records a zoom of 0.
+function adoptedZoom(zoom, current) {
+    if (typeof zoom !== "number" || !(zoom > 0) || !isFinite(zoom))
+        return current
+    return clampedZoom(zoom)
+}
+
+// Page sizes are -1 by -1 while a document is not loaded; nothing may divide by them.
+function usableSize(width, height) {
+    return width > 0 && height > 0 && isFinite(width) && isFinite(height)
+}
+
+// The source width at which a finished zoom gesture renders the page afresh, or 0 when
+// the scaled picture of the last rendering may stay (a change of 10 % or less). Each
+// gesture starts again from scale 1, so the width is kept within the zoom range of
+// the page, or repeated gestures would compound the render size without end.
+function gestureWidth(sourceWidth, scale, pageWidth) {
+    let width = sourceWidth * scale
+    const ratio = width / sourceWidth
+    let limited = false
+    if (pageWidth > 0 && sourceWidth > 0) {
+        const bounded = Math.min(Math.max(width, pageWidth * minimumZoom), pageWidth * maximumZoom)
+        limited = bounded !== width
+        width = bounded
+    }
+    if (!(ratio > 1.1 || ratio < 0.9) && !limited)
+        return 0
+    return Math.trunc(width)
+}
+
+// Where an item goes when it is rendered afresh `factor` times as large and its scale
+// goes back to 1, so that the page point shown at `anchor` stays there. `position` and
+// `anchor` are in the parent's coordinates, `origin` is the item's transform origin in
+// its own; the item's rotation cancels out.
+function keptPosition(position, origin, scale, factor, anchor) {
+    const k = factor / scale
+    return Qt.point(anchor.x - factor * origin.x - k * (anchor.x - position.x - origin.x),
+                    anchor.y - factor * origin.y - k * (anchor.y - position.y - origin.y))
+}
 
 // A document may carry any kind of address (files, programs, custom schemes); only
 // the web and mail are handed to the platform, the rest is reported in the viewer's

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void pinchGesture();
     void gesturesDoNotCompound_data();
     void gesturesDoNotCompound();
+    void gesturesKeepThePlace_data();
+    void gesturesKeepThePlace();
     void textSelectionByDrag_data();
     void textSelectionByDrag();
     void searchStepping_data();
@@ -102,6 +104,16 @@ private Q_SLOTS:
     void linkTaps_data();
     void linkTaps();
     void historyOneEntryPerMove();
+    void historyWalks_data();
+    void historyWalks();
+    void pageChangeKeepsZoom_data();
+    void pageChangeKeepsZoom();
+    void pagesOutsideTheDocument_data();
+    void pagesOutsideTheDocument();
+    void declaredRenderScale_data();
+    void declaredRenderScale();
+    void withoutDocument_data();
+    void withoutDocument();
     void documentChange_data();
     void documentChange();
 
@@ -111,8 +123,14 @@ private:
     QObject *handler(const char *className) const;
     QList<QQuickItem *> linkDelegates() const;
     QPointF scenePos(QPointF points) const;
-    void wheel(int delta, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
-    void pinch(qreal factor, qreal *scaleAtRelease = nullptr);
+    void wheel(int delta, Qt::KeyboardModifiers modifiers = Qt::ControlModifier,
+               QPointF pos = QPointF(-1, -1));
+    QPointF pinch(qreal factor, qreal *scaleAtRelease = nullptr, QPointF centre = QPointF(-1, -1),
+                  QPointF *pointsAtRelease = nullptr);
+    QPointF pagePointAt(QPointF scene) const;
+    bool waitForRendering();
+    qreal shownZoom() const;
+    void tapLink(int index);
     void call(const char *function, const QVariant &a = QVariant(), const QVariant &b = QVariant(),
               const QVariant &c = QVariant());
 
@@ -268,21 +286,60 @@ void tst_QuickPageView::call(const char *function, const QVariant &a, const QVar
     QVERIFY2(ok, function);
 }
 
-// One notch is 120; events sent back to back make one gesture.
-void tst_QuickPageView::wheel(int delta, Qt::KeyboardModifiers modifiers)
+// The page point, in points, under a point of the scene.
+QPointF tst_QuickPageView::pagePointAt(QPointF scene) const
 {
-    const QPointF pos = m_view->mapToScene(QPointF(m_view->width() / 2, m_view->height() / 2));
+    return m_view->mapFromScene(scene) / m_image->property("pageScale").toReal();
+}
+
+// Until the page image shows the size last asked for.
+bool tst_QuickPageView::waitForRendering()
+{
+    return QTest::qWaitFor([this] {
+        return m_image->status() == QQuickImageBase::Ready && sourceWidth() > 0
+                && m_image->implicitWidth() == sourceWidth();
+    });
+}
+
+// Pixels per point as the page is painted now, the item's own scale included.
+qreal tst_QuickPageView::shownZoom() const
+{
+    return m_image->implicitWidth() * m_view->scale() / pageWidth();
+}
+
+// Taps the index-th link of the page on show, counted from the top.
+void tst_QuickPageView::tapLink(int index)
+{
+    QVERIFY(waitForImage());
+    QTRY_VERIFY(linkDelegates().size() > index && linkDelegates().at(index)->isVisible());
+    QList<QQuickItem *> links = linkDelegates();
+    std::sort(links.begin(), links.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+    QQuickItem *link = links.at(index);
+    const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+// One notch is 120; events sent back to back make one gesture. Without a position, the
+// middle of the view.
+void tst_QuickPageView::wheel(int delta, Qt::KeyboardModifiers modifiers, QPointF pos)
+{
+    if (pos.x() < 0)
+        pos = m_view->mapToScene(QPointF(m_view->width() / 2, m_view->height() / 2));
     QWheelEvent event(pos, m_window->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
                       modifiers, Qt::NoScrollPhase, false);
     QGuiApplication::sendEvent(m_window.get(), &event);
 }
 
-// Two fingers around the middle of the view: they first move together past the drag
-// threshold, which starts the gesture at their distance of then, and then apart (or
-// together) until that distance has changed by factor.
-void tst_QuickPageView::pinch(qreal factor, qreal *scaleAtRelease)
+// Two fingers around the middle of the view (or the given point of the scene): they
+// first move together past the drag threshold, which starts the gesture at their
+// distance of then, and then apart (or together) until that distance has changed by
+// factor. Returns the point between them at the release, and in *pointsAtRelease the
+// page point under it just before.
+QPointF tst_QuickPageView::pinch(qreal factor, qreal *scaleAtRelease, QPointF centre,
+                                 QPointF *pointsAtRelease)
 {
-    const QPointF centre = m_view->mapToScene(QPointF(m_view->width() / 2, m_view->height() / 2));
+    if (centre.x() < 0)
+        centre = m_view->mapToScene(QPointF(m_view->width() / 2, m_view->height() / 2));
     const qreal startHalf = qMin(100.0, m_view->width() * m_view->scale() / 4);
     auto points = [&](qreal half, qreal dy) {
         return std::make_pair((centre + QPointF(-half, dy)).toPoint(),
@@ -309,7 +366,11 @@ void tst_QuickPageView::pinch(qreal factor, qreal *scaleAtRelease)
     }
     if (scaleAtRelease)
         *scaleAtRelease = m_view->scale();
+    const QPointF between = QPointF(now.first + now.second) / 2;
+    if (pointsAtRelease)
+        *pointsAtRelease = pagePointAt(between);
     send(touch.release(0, now.first).release(1, now.second));
+    return between;
 }
 
 void tst_QuickPageView::renderScaleSetsWidth_data()
@@ -339,12 +400,12 @@ void tst_QuickPageView::renderScaleSetsWidth()
     QTRY_COMPARE(m_image->implicitWidth(), qreal(width));
     QCOMPARE(m_view->width(), qreal(width));
 
-    // Back to one pixel per point; renderScale stays.
+    // Back to one pixel per point, which renderScale then reads.
     m_view->setScale(1.5);
     call("resetScale");
     QCOMPARE(m_image->sourceSize(), QSize(0, 0));
     QCOMPARE(m_view->scale(), 1.0);
-    QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
+    QCOMPARE(m_view->property("renderScale").toReal(), 1.0);
     QTRY_COMPARE(m_image->implicitWidth(), 612.0);
     QCOMPARE(m_image->implicitHeight(), 792.0);
 }
@@ -557,6 +618,7 @@ void tst_QuickPageView::wheelGesture()
     QObject *wheelHandler = handler("QQuickWheelHandler");
     QVERIFY(wheelHandler);
     const int width = natural ? 612 : sourceWidth();
+    const qreal zoom = m_view->property("renderScale").toReal();
 
     for (int delta : deltas)
         wheel(delta, modifiers);
@@ -564,7 +626,7 @@ void tst_QuickPageView::wheelGesture()
     QCOMPARE(m_view->scale(), scale);
     if (factor == 0) {
         QCOMPARE(sourceWidth(), width);
-        QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
+        QCOMPARE(m_view->property("renderScale").toReal(), zoom);
         return;
     }
     const int expected = int(width * factor);
@@ -675,6 +737,81 @@ void tst_QuickPageView::gesturesDoNotCompound()
     QVERIFY(pinchHandler->property("enabled").toBool());
     QVERIFY(waitForImage());
     QCOMPARE(m_image->implicitWidth(), 200 * renderScale);
+}
+
+void tst_QuickPageView::gesturesKeepThePlace_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qreal>("start"); // renderScale
+    QTest::addColumn<bool>("useWheel");
+    QTest::addColumn<QList<qreal>>("gestures"); // notches of the wheel, or factors of the fingers' distance
+    QTest::addColumn<QPointF>("at");            // in the window, the same for every gesture
+
+    const QString letter = QStringLiteral("letter"); // 612 x 792
+    const QString links = QStringLiteral("quick-pageview-links"); // third page 200 x 200
+    const QList<qreal> twelveIn(12, 1.0);
+    QTest::newRow("wheel, three notches in") << letter << 0 << 1.0 << true << QList<qreal>{ 1, 1, 1 }
+                                             << QPointF(300, 300);
+    QTest::newRow("wheel, in and out near a corner") << letter << 0 << 1.0 << true
+                                                     << QList<qreal>{ 1, 1, -1, 1, -1, -1, -1 }
+                                                     << QPointF(40, 60);
+    QTest::newRow("wheel, a quarter notch stays a picture") << letter << 0 << 1.0 << true
+                                                            << QList<qreal>{ 0.25, 0.25 } << QPointF(500, 100);
+    QTest::newRow("wheel, twelve notches in") << links << 2 << 1.0 << true << twelveIn << QPointF(150, 150);
+    // The re-render stops at the limit, short of the gesture's scale.
+    QTest::newRow("wheel, past the maximum and back") << links << 2 << 9.6 << true << QList<qreal>{ 0.5, -1 }
+                                                      << QPointF(700, 900);
+    QTest::newRow("wheel, past the minimum and back") << links << 2 << 0.11 << true
+                                                      << QList<qreal>{ -1, 1 } << QPointF(15, 12);
+    QTest::newRow("pinch, wider twice, then narrower") << letter << 0 << 1.0 << false
+                                                       << QList<qreal>{ 1.5, 1.5, 0.6 } << QPointF(250, 400);
+    QTest::newRow("pinch, a little") << letter << 0 << 1.0 << false << QList<qreal>{ 1.05, 0.95 }
+                                     << QPointF(400, 500);
+    QTest::newRow("pinch, past the maximum") << links << 2 << 9.6 << false << QList<qreal>{ 1.3, 0.7 }
+                                             << QPointF(700, 900);
+}
+
+void tst_QuickPageView::gesturesKeepThePlace()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, page);
+    QFETCH(qreal, start);
+    QFETCH(bool, useWheel);
+    QFETCH(QList<qreal>, gestures);
+    QFETCH(QPointF, at);
+
+    QVERIFY(load(fixture));
+    QVERIFY(waitForImage());
+    call("goToPage", page);
+    m_view->setProperty("renderScale", start);
+    QVERIFY(waitForRendering());
+    QObject *pinchHandler = handler("QQuickPinchHandler");
+    QObject *wheelHandler = handler("QQuickWheelHandler");
+
+    for (int i = 0; i < gestures.size(); ++i) {
+        // Neither the view nor the pointer is put back between the gestures.
+        QPointF points;
+        QPointF anchor = at;
+        if (useWheel) {
+            points = pagePointAt(at);
+            wheel(int(120 * gestures.at(i)), Qt::ControlModifier, at);
+            QTRY_VERIFY(!wheelHandler->property("active").toBool());
+        } else {
+            anchor = pinch(gestures.at(i), nullptr, at, &points);
+            QTRY_VERIFY(!pinchHandler->property("active").toBool());
+        }
+        QVERIFY(waitForRendering());
+        const QPointF now = scenePos(points);
+        QVERIFY2(QLineF(now, anchor).length() < 3,
+                 qPrintable(QStringLiteral("gesture %1: %2,%3 moved to %4,%5 at zoom %6")
+                                    .arg(i).arg(anchor.x()).arg(anchor.y()).arg(now.x()).arg(now.y())
+                                    .arg(shownZoom())));
+        const qreal zoom = shownZoom();
+        QVERIFY2(zoom > 0.1 - 0.01 && zoom < 10 + 0.01, qPrintable(QString::number(zoom)));
+    }
+    // Still under the pointer, and zoomable both ways.
+    QVERIFY(pinchHandler->property("enabled").toBool());
 }
 
 void tst_QuickPageView::textSelectionByDrag_data()
@@ -838,7 +975,8 @@ void tst_QuickPageView::linkTaps_data()
     QTest::newRow("internal, zoom 2") << 72.0 << 1 << 2.0 << QUrl() << false;
     QTest::newRow("internal, zoom past the maximum") << 102.0 << 2 << 10.0 << QUrl() << false;
     QTest::newRow("internal, zoom below the minimum") << 132.0 << 2 << 0.1 << QUrl() << false;
-    QTest::newRow("internal, no zoom") << 162.0 << 1 << 1.5 << QUrl() << false;
+    // 0: a destination without a zoom, which older link models read as 1.
+    QTest::newRow("internal, no zoom") << 162.0 << 1 << 0.0 << QUrl() << false;
     QTest::newRow("https") << 192.0 << -1 << 1.5 << QUrl(QStringLiteral("https://example.com/a")) << false;
     QTest::newRow("http in capitals") << 222.0 << -1 << 1.5
                                       << QUrl(QStringLiteral("HTTP://example.com/upper")) << false;
@@ -865,6 +1003,15 @@ void tst_QuickPageView::linkTaps()
     QTRY_COMPARE(linkDelegates().size(), 11);
     QTRY_VERIFY(linkDelegates().first()->isVisible());
 
+    if (renderScale == 0) {
+        // The zoom the link model gives the destination, or the one on show for none.
+        for (QQuickItem *link : linkDelegates()) {
+            if (link->property("rectangle").toRectF().top() == linkTop)
+                renderScale = link->property("zoom").toReal();
+        }
+        if (renderScale <= 0)
+            renderScale = 1.5;
+    }
     CategoryWarnings warnings("vellix.singlepageview");
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, scenePos(QPointF(122, linkTop + 10)).toPoint());
     QCOMPARE(m_root->property("boundPage").toInt(), qMax(page, 0));
@@ -915,6 +1062,322 @@ void tst_QuickPageView::historyOneEntryPerMove()
     QCOMPARE(m_root->property("boundForward").toBool(), false);
     QVERIFY(waitForImage());
     QCOMPARE(m_image->implicitWidth(), 200.0);
+}
+
+void tst_QuickPageView::historyWalks_data()
+{
+    // Each action as words: "page N", "location N X Y ZOOM", "link N" (the N-th link of the
+    // page on show from the top), "search" (the next hit), "back", "forward", "scale Z" (renderScale),
+    // "wheel N" (notches in the middle of the view), "width W" (scaleToWidth).
+    QTest::addColumn<QStringList>("actions");
+
+    // quick-pageview-walk: pages 612, 300 and 200 points wide, a hit on each. The first
+    // page's links lead to page 1 at (20, 20) zoom 2 and to page 2 at (10, 50) zoom 0, the
+    // second page's to page 0 at (72, 72) zoom 0.5.
+    QTest::newRow("pages after a zoom") << QStringList{ "scale 2", "page 1", "page 2", "scale 0.5", "page 0" };
+    QTest::newRow("search steps") << QStringList{ "scale 1.5", "search", "search", "scale 2", "search" };
+    QTest::newRow("links with and without a zoom")
+            << QStringList{ "scale 1.5", "link 1", "page 0", "link 0", "link 0" };
+    QTest::newRow("locations") << QStringList{ "location 1 10 20 2", "location 2 5 5 0", "wheel 1",
+                                               "location 0 72 72 -1", "page 1" };
+    QTest::newRow("fits and gestures between the moves")
+            << QStringList{ "width 800", "page 2", "wheel 1", "search", "wheel -1", "link 0" };
+    QTest::newRow("back and forward in the middle, then on")
+            << QStringList{ "scale 1.5", "page 1", "wheel 2", "back", "scale 3", "search", "back", "forward",
+                            "link 0", "wheel -1" };
+}
+
+void tst_QuickPageView::historyWalks()
+{
+    QFETCH(QStringList, actions);
+
+    struct Place
+    {
+        int page = 0;
+        QPointF location;
+        qreal zoom = 1;
+    };
+    QVERIFY(load(QStringLiteral("quick-pageview-walk")));
+    QVERIFY(waitForRendering());
+    m_view->setProperty("searchString", QStringLiteral("quartz"));
+    QTRY_COMPARE(m_searchModel->rowCount(), 3);
+    QObject *wheelHandler = handler("QQuickWheelHandler");
+
+    // What the view shows, once it has rendered it.
+    auto shown = [this](Place *place) {
+        QVERIFY(waitForRendering());
+        place->page = m_view->property("currentPage").toInt();
+        place->location = m_navigator->currentLocation();
+        place->zoom = shownZoom();
+    };
+    auto check = [&](const Place &expected, const QString &where) {
+        Place now;
+        shown(&now);
+        const QString text = QStringLiteral("%1: page %2 at %3,%4 zoom %5, expected page %6 at %7,%8 zoom %9")
+                                     .arg(where).arg(now.page).arg(now.location.x()).arg(now.location.y())
+                                     .arg(now.zoom).arg(expected.page).arg(expected.location.x())
+                                     .arg(expected.location.y()).arg(expected.zoom);
+        QVERIFY2(now.page == expected.page, qPrintable(text));
+        QVERIFY2(QLineF(now.location, expected.location).length() < 1, qPrintable(text));
+        // Within a few pixels of the width.
+        QVERIFY2(qAbs(now.zoom - expected.zoom) * pageWidth() <= 2, qPrintable(text));
+        // The history and renderScale hold the zoom shown.
+        QVERIFY2(qAbs(m_navigator->currentZoom() - now.zoom) * pageWidth() <= 2, qPrintable(text));
+        QVERIFY2(qAbs(m_view->property("renderScale").toReal() * m_view->scale() - now.zoom) * pageWidth() <= 2,
+                 qPrintable(text));
+    };
+
+    // The places the user left, as they were left; cursor is the place on show.
+    QList<Place> places(1);
+    int cursor = 0;
+    for (const QString &action : actions) {
+        const QStringList words = action.split(u' ');
+        const QString verb = words.first();
+        auto arg = [&](int i) { return words.at(i).toDouble(); };
+        const bool moves = verb == u"page" || verb == u"location" || verb == u"link" || verb == u"search";
+        if (moves || verb == u"back" || verb == u"forward") {
+            shown(&places[cursor]);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        if (moves) {
+            places.resize(cursor + 1);
+            places.append(Place());
+            ++cursor;
+        }
+        if (verb == u"page") {
+            call("goToPage", int(arg(1)));
+        } else if (verb == u"location") {
+            call("goToLocation", int(arg(1)), QPointF(arg(2), arg(3)), arg(4));
+        } else if (verb == u"link") {
+            tapLink(int(arg(1)));
+        } else if (verb == u"search") {
+            call("searchForward");
+        } else if (verb == u"back" || verb == u"forward") {
+            call(verb == u"back" ? "back" : "forward");
+            cursor += verb == u"back" ? -1 : 1;
+            check(places.at(cursor), action);
+        } else if (verb == u"scale") {
+            m_view->setProperty("renderScale", arg(1));
+        } else if (verb == u"wheel") {
+            QVERIFY(waitForRendering());
+            wheel(int(120 * arg(1)));
+            QTRY_VERIFY(!wheelHandler->property("active").toBool());
+        } else if (verb == u"width") {
+            call("scaleToWidth", arg(1), 1000.0);
+        } else {
+            QFAIL(qPrintable(action));
+        }
+        if (QTest::currentTestFailed())
+            return;
+        if (moves)
+            QVERIFY2(m_view->property("currentPage").toInt() != places.at(cursor - 1).page, qPrintable(action));
+    }
+    shown(&places[cursor]);
+
+    for (int i = cursor - 1; i >= 0; --i) {
+        QVERIFY(m_root->property("boundBack").toBool());
+        call("back");
+        check(places.at(i), QStringLiteral("back to %1").arg(i));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(m_root->property("boundBack").toBool(), false);
+    for (int i = 1; i < places.size(); ++i) {
+        QVERIFY(m_root->property("boundForward").toBool());
+        call("forward");
+        check(places.at(i), QStringLiteral("forward to %1").arg(i));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(m_root->property("boundForward").toBool(), false);
+}
+
+void tst_QuickPageView::pageChangeKeepsZoom_data()
+{
+    QTest::addColumn<QString>("move");
+
+    QTest::newRow("goToPage") << QStringLiteral("page");
+    QTest::newRow("goToLocation without a zoom") << QStringLiteral("location");
+    QTest::newRow("search step") << QStringLiteral("search");
+    QTest::newRow("link with zoom 0") << QStringLiteral("link");
+}
+
+void tst_QuickPageView::pageChangeKeepsZoom()
+{
+    QFETCH(QString, move);
+
+    // quick-pageview-walk: 612 points wide, and a page of 300 points reached by each move.
+    QVERIFY(load(QStringLiteral("quick-pageview-walk")));
+    QVERIFY(waitForImage());
+    m_view->setProperty("searchString", QStringLiteral("quartz"));
+    QTRY_COMPARE(m_searchModel->rowCount(), 3);
+    m_view->setProperty("renderScale", 2.0);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_image->implicitWidth(), 1224.0);
+
+    if (move == u"page") {
+        call("goToPage", 1);
+    } else if (move == u"location") {
+        call("goToLocation", 1, QPointF(5, 5), 0.0);
+    } else if (move == u"search") {
+        call("searchForward");
+    } else {
+        // A destination without a zoom of its own, as the second link of the first page
+        // leads to the 200 point page.
+        QVERIFY(waitForImage());
+        QTRY_VERIFY(!linkDelegates().isEmpty());
+        evaluate(linkDelegates().first(), QStringLiteral("tapped({ page: 2, location: Qt.point(10, 50), zoom: 0 })"));
+    }
+    const int page = move == u"link" ? 2 : 1;
+    QCOMPARE(m_view->property("currentPage").toInt(), page);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_image->implicitWidth(), 2.0 * pageWidth());
+    QCOMPARE(m_view->property("renderScale").toReal(), 2.0);
+
+    call("back");
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_image->implicitWidth(), 1224.0);
+}
+
+void tst_QuickPageView::pagesOutsideTheDocument_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<int>("page");
+
+    // quick-pageview-links: three pages.
+    QTest::newRow("just past the end") << QStringLiteral("goToPage") << 3;
+    QTest::newRow("far past the end") << QStringLiteral("goToPage") << 600;
+    QTest::newRow("-1") << QStringLiteral("goToPage") << -1;
+    QTest::newRow("location past the end") << QStringLiteral("goToLocation") << 5;
+    QTest::newRow("location at -1") << QStringLiteral("goToLocation") << -1;
+}
+
+void tst_QuickPageView::pagesOutsideTheDocument()
+{
+    QFETCH(QString, function);
+    QFETCH(int, page);
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(load(QStringLiteral("quick-pageview-links")));
+    QVERIFY(waitForImage());
+    call("goToPage", 1);
+    QVERIFY(waitForRendering());
+
+    if (function == u"goToPage")
+        call("goToPage", page);
+    else
+        call("goToLocation", page, QPointF(10, 10), 3.0);
+    // Not gone to, and nothing recorded.
+    QCOMPARE(m_root->property("boundPage").toInt(), 1);
+    QCOMPARE(m_searchModel->currentPage(), 1);
+    QCOMPARE(m_image->currentFrame(), 1);
+    QCOMPARE(m_view->property("renderScale").toReal(), 1.0);
+    QCOMPARE(m_root->property("boundForward").toBool(), false);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_image->implicitWidth(), 300.0);
+
+    call("back");
+    QCOMPARE(m_root->property("boundPage").toInt(), 0);
+    QCOMPARE(m_searchModel->currentPage(), 0);
+    QCOMPARE(m_root->property("boundBack").toBool(), false);
+    call("forward");
+    QCOMPARE(m_root->property("boundPage").toInt(), 1);
+    QCOMPARE(m_root->property("boundForward").toBool(), false);
+    QVERIFY(waitForRendering());
+}
+
+void tst_QuickPageView::declaredRenderScale_data()
+{
+    QTest::addColumn<QByteArray>("declared");
+    QTest::addColumn<qreal>("renderScale");
+    QTest::addColumn<bool>("sourceLater");
+    QTest::addColumn<QString>("next"); // another document afterwards
+
+    // letter: 612 points wide.
+    const QByteArray twice("renderScale: 2");
+    QTest::newRow("twice, document given at once") << twice << 2.0 << false << QString();
+    QTest::newRow("twice, source set afterwards") << twice << 2.0 << true << QString();
+    QTest::newRow("below one") << QByteArray("renderScale: 0.5") << 0.5 << false << QString();
+    QTest::newRow("one") << QByteArray("renderScale: 1") << 1.0 << true << QString();
+    QTest::newRow("twice, then another document") << twice << 2.0 << false << QStringLiteral("mixed-sizes");
+    // A size given instead holds, and renderScale reads its zoom.
+    QTest::newRow("sourceSize") << QByteArray("sourceSize: Qt.size(918, 0)") << 1.5 << false << QString();
+    QTest::newRow("sourceSize, source set afterwards") << QByteArray("sourceSize: Qt.size(918, 0)") << 1.5
+                                                       << true << QString();
+}
+
+void tst_QuickPageView::declaredRenderScale()
+{
+    QFETCH(QByteArray, declared);
+    QFETCH(qreal, renderScale);
+    QFETCH(bool, sourceLater);
+    QFETCH(QString, next);
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(load(sourceLater ? QString() : QStringLiteral("letter"), declared));
+    if (sourceLater)
+        m_document->setSource(QUrl(QStringLiteral("letter.pdf")));
+    QTRY_COMPARE(m_document->document()->status(), VellixDocument::Status::Ready);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
+    QCOMPARE(m_image->implicitWidth(), std::trunc(612 * renderScale));
+    QCOMPARE(m_view->scale(), 1.0);
+    if (next.isEmpty())
+        return;
+
+    m_document->setSource(QUrl(next + QStringLiteral(".pdf")));
+    QTRY_COMPARE(m_document->document()->status(), VellixDocument::Status::Ready);
+    QVERIFY(waitForRendering());
+    QCOMPARE(m_view->property("renderScale").toReal(), renderScale);
+    QCOMPARE(m_image->implicitWidth(), std::trunc(pageWidth() * renderScale));
+}
+
+void tst_QuickPageView::withoutDocument_data()
+{
+    QTest::addColumn<QByteArray>("document");
+
+    QTest::newRow("null") << QByteArray("null");
+    QTest::newRow("no source") << QByteArray("PdfDocument {}");
+    QTest::newRow("not a PDF") << QByteArray("PdfDocument { source: \"not-a-pdf.pdf\" }");
+}
+
+// Shows nothing, and every function is a quiet no-op.
+void tst_QuickPageView::withoutDocument()
+{
+    QFETCH(QByteArray, document);
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const QByteArray qml = "import QtQuick\nimport Vellix.Quick\n"
+                           "PdfPageView {\n    renderScale: 2\n    document: " + document + "\n}\n";
+    QString errors;
+    m_root = createQml(*m_engine, qml, &errors);
+    QVERIFY2(m_root, qPrintable(errors));
+    m_view = qobject_cast<QQuickItem *>(m_root.get());
+    m_view->setParentItem(m_window->contentItem());
+    m_image = m_view->findChild<VellixQuickPageImage *>();
+    QVERIFY(m_image);
+    auto *doc = qobject_cast<VellixQuickDocument *>(m_view->property("document").value<QObject *>());
+    if (doc && !doc->source().isEmpty())
+        QTRY_COMPARE(doc->document()->status(), VellixDocument::Status::Error);
+
+    call("goToPage", 1);
+    call("goToLocation", 2, QPointF(10, 10), 3.0);
+    call("back");
+    call("forward");
+    call("scaleToWidth", 800.0, 600.0);
+    call("scaleToPage", 800.0, 600.0);
+    m_view->setProperty("renderScale", 1.5);
+    call("resetScale");
+    m_view->setProperty("searchString", QStringLiteral("quartz"));
+    call("searchForward");
+    call("selectAll");
+    wheel(120);
+    QCOMPARE(m_view->property("currentPage").toInt(), 0);
+    QCOMPARE(m_view->property("backEnabled").toBool(), false);
+    QVERIFY(m_image->status() != QQuickImageBase::Ready);
+    QCOMPARE(m_view->width(), 0.0);
+    QCOMPARE(m_view->property("selectedText").toString(), QString());
 }
 
 void tst_QuickPageView::documentChange_data()
