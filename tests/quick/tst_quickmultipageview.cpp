@@ -664,6 +664,8 @@ void tst_QuickMultiPageView::links_data()
                                   << QString() << "vellix-test:thing";
     QTest::newRow("launch") << QRectF(300, 450, 100, 20) << -1 << 0.0 << 1.0
                             << QString() << "file:notes.txt";
+    QTest::newRow("mailto with an attachment") << QRectF(300, 400, 100, 20) << -1 << 0.0 << 1.0
+                                               << "mailto:someone@example.com?subject=Notes&body=See" << QString();
 }
 
 struct Warnings

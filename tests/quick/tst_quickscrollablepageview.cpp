@@ -255,6 +255,8 @@ private Q_SLOTS:
     void linkTaps();
     void documentChange_data();
     void documentChange();
+    void mailFields_data();
+    void mailFields();
 
 private:
     QPointingDevice *m_touch = nullptr;
@@ -1074,6 +1076,8 @@ void tst_QuickScrollablePageView::linkTaps_data()
     QTest::newRow("ftp") << 10 << -1 << 1.25 << QPointF() << QString() << "ftp://example.com/c";
     QTest::newRow("relative") << 11 << -1 << 1.25 << QPointF() << QString() << "docs/readme.html";
     QTest::newRow("javascript") << 12 << -1 << 1.25 << QPointF() << QString() << "javascript:alert(1)";
+    QTest::newRow("mailto with an attachment") << 13 << -1 << 1.25 << QPointF()
+                                               << "mailto:someone@example.com?subject=Notes&body=See" << QString();
 }
 
 void tst_QuickScrollablePageView::linkTaps()
@@ -1091,7 +1095,7 @@ void tst_QuickScrollablePageView::linkTaps()
     scene.setRenderScale(1.25);
     QTRY_COMPARE(scene.pageScale(), 1.25);
     QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
-    QCOMPARE(scene.links->rowCount(), 13);
+    QCOMPARE(scene.links->rowCount(), 14);
     const QPointF placeBefore = scene.nav->currentLocation();
 
     WarningLog log;
@@ -1182,6 +1186,49 @@ void tst_QuickScrollablePageView::documentChange()
     QCOMPARE(scene.image->image().width(),
              qRound(int(otherPage.width()) * scene.window->effectiveDevicePixelRatio()));
     QCOMPARE(scene.root->property("boundPage").toInt(), 0);
+}
+
+void tst_QuickScrollablePageView::mailFields_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("plain") << "mailto:someone@example.com" << "mailto:someone@example.com";
+    QTest::newRow("message fields")
+            << "mailto:a@example.com?subject=Hello%20there&body=Line&cc=b@example.com&bcc=c@example.com&to=d@example.com"
+            << "mailto:a@example.com?subject=Hello%20there&body=Line&cc=b%40example.com&bcc=c%40example.com&to=d%40example.com";
+    QTest::newRow("attach") << "mailto:a@example.com?attach=/etc/passwd" << "mailto:a@example.com";
+    QTest::newRow("attach among others")
+            << "mailto:a@example.com?subject=Hi&attach=%2Fhome%2Fuser%2F.ssh%2Fid_rsa&body=Bye"
+            << "mailto:a@example.com?subject=Hi&body=Bye";
+    QTest::newRow("names in capitals") << "mailto:a@example.com?SUBJECT=Hi&Attachment=x"
+                                       << "mailto:a@example.com?subject=Hi";
+    QTest::newRow("encoded name") << "mailto:a@example.com?%61ttach=/etc/passwd&subject=Hi"
+                                  << "mailto:a@example.com?subject=Hi";
+    QTest::newRow("field hidden in a value") << "mailto:a@example.com?body=x%26attach%3D/etc/passwd"
+                                             << "mailto:a@example.com?body=x%26attach%3D%2Fetc%2Fpasswd";
+    QTest::newRow("other separators") << "mailto:a@example.com?subject=Hi;attach=/etc/passwd"
+                                      << "mailto:a@example.com?subject=Hi%3Battach%3D%2Fetc%2Fpasswd";
+    QTest::newRow("unknown fields and a fragment")
+            << "mailto:a@example.com?in-reply-to=%3C1%40x%3E&x-command=run&body=ok#frag"
+            << "mailto:a@example.com?body=ok";
+    QTest::newRow("broken encoding") << "mailto:a@example.com?subject=%E0%A4%A&body=ok"
+                                     << "mailto:a@example.com?body=ok";
+}
+
+// A mail address reaches the platform with its addresses and the fields of a plain
+// message only: some mail clients attach a local file for "attach".
+void tst_QuickScrollablePageView::mailFields()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, opened);
+    Scene scene(QStringLiteral("letter.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+
+    const QVariant handed = scene.inside(QStringLiteral("LinkPolicy.openExternally(\"%1\", lcSPV)").arg(address));
+    QCOMPARE(handed.toBool(), true);
+    QCOMPARE(m_urls->urls.size(), 1);
+    QCOMPARE(m_urls->urls.constFirst().toString(QUrl::FullyEncoded), QUrl(opened).toString(QUrl::FullyEncoded));
 }
 
 QTEST_MAIN(tst_QuickScrollablePageView)
