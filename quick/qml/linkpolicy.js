@@ -82,3 +82,28 @@ function plainMailto(text) {
     return "mailto:" + address + (kept.length > 0 ? "?" + kept.join("&") : "")
 }
 
+// The bounding rectangle, in pixels, of a rectangle of a page (in points) shown at
+// scale and turned clockwise by rotation degrees about its centre, in a box of the
+// given size whose centre the page's centre sits at.
+function turnedRect(rect, pageWidth, pageHeight, scale, rotation, boxWidth, boxHeight) {
+    const angle = rotation * Math.PI / 180
+    // Quarter turns exactly, without the rounding of the sine and cosine.
+    const cos = Math.round(Math.cos(angle) * 1e12) / 1e12
+    const sin = Math.round(Math.sin(angle) * 1e12) / 1e12
+    let left = Infinity
+    let top = Infinity
+    let right = -Infinity
+    let bottom = -Infinity
+    for (const [x, y] of [[rect.x, rect.y], [rect.x + rect.width, rect.y],
+                          [rect.x, rect.y + rect.height], [rect.x + rect.width, rect.y + rect.height]]) {
+        const dx = (x - pageWidth / 2) * scale
+        const dy = (y - pageHeight / 2) * scale
+        const turnedX = boxWidth / 2 + dx * cos - dy * sin
+        const turnedY = boxHeight / 2 + dx * sin + dy * cos
+        left = Math.min(left, turnedX)
+        top = Math.min(top, turnedY)
+        right = Math.max(right, turnedX)
+        bottom = Math.max(bottom, turnedY)
+    }
+    return Qt.rect(left, top, right - left, bottom - top)
+}
