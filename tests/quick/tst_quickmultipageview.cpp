@@ -640,8 +640,15 @@ void tst_QuickMultiPageView::historyWalks()
             eval(QStringLiteral("root.") + step);
         }
         QVERIFY2(jumps.size() - jumpsBefore <= 1, qPrintable(step));
-        // The rows scrolled to are loaded at the next frame.
-        QTRY_VERIFY2(shown().page >= 0, qPrintable(step + QStringLiteral(": no page at the centre of the view")));
+        if (words.first() == QLatin1String("link"))
+            QVERIFY2(jumps.size() > jumpsBefore, qPrintable(step + QStringLiteral(": the click missed the link")));
+        // What the table does at its next frame (loading the rows scrolled to) is part of
+        // what the user sees.
+        QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
+        m_window->update();
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY2(shown().page >= 0, qPrintable(step + QStringLiteral(": no page at the centre of the view")));
         const Place place = shown();
         if (jumps.size() > jumpsBefore)
             places.append(place);

@@ -746,6 +746,8 @@ void tst_QuickScrollablePageView::historyWalks()
             evaluate(scene.view, step);
         }
         QVERIFY2(jumps.size() - jumpsBefore <= 1, qPrintable(step));
+        if (words.first() == QLatin1String("link"))
+            QVERIFY2(jumps.size() > jumpsBefore, qPrintable(step + QStringLiteral(": the click missed the link")));
         if (jumps.size() > jumpsBefore)
             places.append(shown());
         else
