@@ -89,7 +89,7 @@ Item {
 
     function scaleToPage(width: real, height: real) {
         const size = tableView.knownFirstPageSize()
-        if (!(size.width > 0) || !(width > 0) || !(height > 0) || !isFinite(width) || !isFinite(height))
+        if (!(size.width > 0) || !LinkPolicy.usableSize(width, height))
             return
         // The page as shown: its width and height swap when it is turned sideways.
         const shownWidth = tableView.rot90 ? size.height : size.width
@@ -275,7 +275,7 @@ Item {
         function knownFirstPageSize(): size {
             const size = tableView.firstPagePointSize
             if (!root.document || root.document.status !== PdfDocument.Ready
-                    || !(size.width > 0) || !(size.height > 0))
+                    || !LinkPolicy.usableSize(size.width, size.height))
                 return Qt.size(0, 0)
             return size
         }
