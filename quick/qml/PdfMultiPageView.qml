@@ -30,20 +30,22 @@ Item {
             (centre.item.selection as PdfSelection).selectAll()
     }
 
+    // The selection the user made, on whichever page; nothing selected leaves the
+    // clipboard as it is.
     function copySelectionToClipboard() {
-        const centre = tableView.centreLookup()
-        const selection = centre.item ? centre.item.selection as PdfSelection : null
-        console.debug(lcMPV, "currentItem", centre.item, "sel", selection ? selection.text : undefined)
-        if (selection)
+        const selection = tableView.textSelection
+        console.debug(lcMPV, "selection on page", selection ? selection.page : -1,
+                      "sel", selection ? selection.text : undefined)
+        if (selection && selection.text !== "")
             selection.copyToClipboard()
     }
 
     function back() {
-        pageNavigator.back()
+        pageNavigator.restore(false)
     }
 
     function forward() {
-        pageNavigator.forward()
+        pageNavigator.restore(true)
     }
 
     function goToPage(page: int) {
@@ -53,20 +55,25 @@ Item {
     }
 
     function goToLocation(page: int, location: point, zoom: real) {
-        const z = tableView.boundedZoom(zoom)
         if (tableView.rows === 0) {
             tableView.pendingRow = page
             tableView.pendingLocation = location
-            tableView.pendingZoom = z
+            tableView.pendingZoom = zoom
             return
         }
-        if (z > 0) {
-            // Not a step of its own in the history: the jump below records it.
-            pageNavigator.jumping = true
-            root.renderScale = z
-            pageNavigator.jumping = false
+        // Without a zoom of its own the place keeps the one shown, spelled out, so that
+        // the place the view is at already is recognised and not recorded twice. The
+        // jump handler applies it; the place being left keeps its own zoom.
+        const z = LinkPolicy.adoptedZoom(zoom, tableView.shownZoom())
+        if (tableView.atLanding(page, location, z))
+            return
+        tableView.recordPlace()
+        pageNavigator.zoomAdopted = true
+        try {
+            pageNavigator.jump(page, location, z)
+        } finally {
+            pageNavigator.zoomAdopted = false
         }
-        pageNavigator.jump(page, location, z)
     }
 
     function resetScale() {
@@ -82,7 +89,7 @@ Item {
 
     function scaleToPage(width: real, height: real) {
         const size = tableView.knownFirstPageSize()
-        if (!(size.width > 0) || !(width > 0) || !(height > 0) || !isFinite(width) || !isFinite(height))
+        if (!(size.width > 0) || !LinkPolicy.usableSize(width, height))
             return
         // The page as shown: its width and height swap when it is turned sideways.
         const shownWidth = tableView.rot90 ? size.height : size.width
@@ -138,8 +145,6 @@ Item {
         property bool pinching: false
 
         property bool debug: false
-        property real minScale: 0.1
-        property real maxScale: 10
         property point jumpLocationMargin: Qt.point(10, 10)
         property real rotationNorm: Math.round(((root.pageRotation % 360) + 360) % 360) % 360
         property bool rot90: rotationNorm === 90 || rotationNorm === 270
@@ -159,6 +164,8 @@ Item {
         // "No particular location": keep the offset within the page. Only this exact
         // point means it; a place above a page's top edge is a real location.
         readonly property point noLocation: Qt.point(-1, -1)
+        // The page's selection that holds the text the user selected last.
+        property PdfSelection textSelection: null
         // Set while the view records its own place, which must not move it.
         property bool recordingOnly: false
         property int documentStatus: root.document ? root.document.status : PdfDocument.Null
@@ -242,6 +249,22 @@ Item {
             root.goToLocation(page, location, zoom)
         }
 
+        // Puts the top of a row at the top of the viewport, measured from the top row
+        // loaded; whether there was one to measure from.
+        function scrollToRow(row: int): bool {
+            const from = tableView.topRow
+            const item = from >= 0 ? tableView.itemAtCell(0, from) : null
+            if (!item)
+                return false
+            let y = item.y
+            for (let r = from; r < row; ++r)
+                y += rowHeightProvider(r) + rowSpacing
+            for (let r = from - 1; r >= row; --r)
+                y -= rowHeightProvider(r) + rowSpacing
+            contentY = y
+            return true
+        }
+
         function pointSizeOf(page: int): size {
             if (!root.document || root.document.status !== PdfDocument.Ready)
                 return Qt.size(0, 0)
@@ -252,17 +275,39 @@ Item {
         function knownFirstPageSize(): size {
             const size = tableView.firstPagePointSize
             if (!root.document || root.document.status !== PdfDocument.Ready
-                    || !(size.width > 0) || !(size.height > 0))
+                    || !LinkPolicy.usableSize(size.width, size.height))
                 return Qt.size(0, 0)
             return size
         }
 
-        // A zoom from a link or the history: 0 keeps the current one, anything else
-        // stays within the range a pinch can reach.
-        function boundedZoom(zoom: real): real {
-            if (!(zoom > 0) || !isFinite(zoom))
-                return 0
-            return Math.min(Math.max(zoom, minScale), maxScale)
+        // The zoom the pages are shown at, which the history records: never 0.
+        function shownZoom(): real {
+            const scale = root.renderScale
+            if (scale > 0 && isFinite(scale))
+                return scale
+            const recorded = pageNavigator.currentZoom
+            return recorded > 0 && isFinite(recorded) ? recorded : 1
+        }
+
+        // Overwrites the current place with where the view is, before it leaves it.
+        function recordPlace() {
+            let centre = tableView.centreLookup()
+            if (!centre.item && rows > 0) {
+                // Scrolled since the last frame: the rows there are loaded at the next.
+                tableView.forceLayout()
+                centre = tableView.centreLookup()
+            }
+            if (centre.item && !pageNavigator.jumping)
+                pageNavigator.update(centre.page, centre.location, root.renderScale)
+        }
+
+        // Whether the view still shows what the last jump, to this place, showed.
+        function atLanding(page: int, location: point, zoom: real): bool {
+            const landed = pageNavigator.landing
+            return landed !== null && landed.page === page && landed.x === location.x
+                    && landed.y === location.y && landed.zoom === zoom && root.renderScale === zoom
+                    && contentX === landed.contentX && contentY === landed.contentY
+                    && pageNavigator.currentPage === page
         }
 
         // What positioning with Contain does, measured from where the view was before it
@@ -446,8 +491,8 @@ Item {
                 PinchHandler {
                     id: pinch
                     objectName: "pinch"
-                    minimumScale: root.renderScale > 0 ? tableView.minScale / root.renderScale : 1
-                    maximumScale: root.renderScale > 0 ? Math.max(1, tableView.maxScale / root.renderScale) : 1
+                    minimumScale: root.renderScale > 0 ? LinkPolicy.minimumZoom / root.renderScale : 1
+                    maximumScale: root.renderScale > 0 ? Math.max(1, LinkPolicy.maximumZoom / root.renderScale) : 1
                     minimumRotation: root.pageRotation
                     maximumRotation: root.pageRotation
                     grabPermissions: PointerHandler.CanTakeOverFromAnything
@@ -558,7 +603,13 @@ Item {
                     to: textSelectionDrag.centroid.position
                     hold: !textSelectionDrag.active && !mouseClickHandler.pressed
                     focus: true
-                    onTextChanged: root.selectedText = selection.text
+                    onTextChanged: {
+                        root.selectedText = selection.text
+                        if (selection.text !== "")
+                            tableView.textSelection = selection
+                        else if (tableView.textSelection === selection)
+                            tableView.textSelection = null
+                    }
                 }
             }
         }
@@ -569,21 +620,75 @@ Item {
         property bool jumping: false
         property int previousPage: 0
         property url documentSource: root.document ? root.document.source : ""
+        // Set while back() or forward() return to a place the view recorded, which is
+        // shown exactly as it was.
+        property bool restoring: false
+        // Set while the view jumps with a zoom it has brought into range already.
+        property bool zoomAdopted: false
+        // Where the last jump took the view: a jump there again, with nothing moved
+        // since, is no new place.
+        property var landing: null
+        // A scale the application gave before the first document was shown holds for it.
+        property bool documentShown: false
+        property int documentStatus: root.document ? root.document.status : PdfDocument.Null
+        onDocumentStatusChanged: {
+            if (documentStatus === PdfDocument.Ready)
+                documentShown = true
+        }
+        Component.onCompleted: documentShown = documentStatus === PdfDocument.Ready
+
+        function restore(forwards: bool) {
+            tableView.recordPlace()
+            pageNavigator.restoring = true
+            try {
+                if (forwards)
+                    pageNavigator.forward()
+                else
+                    pageNavigator.back()
+            } finally {
+                pageNavigator.restoring = false
+            }
+        }
 
         onJumped: function(current) {
+            // A history entry holds the zoom shown when it was recorded, which the
+            // application may have set beyond the range; a search hit holds none.
+            const zoom = pageNavigator.zoomAdopted ? current.zoom
+                                                   : LinkPolicy.adoptedZoom(current.zoom, root.renderScale)
+            const place = { page: current.page, location: Qt.point(current.location.x, current.location.y),
+                            zoom: current.zoom, rectangles: current.rectangles,
+                            restoring: pageNavigator.restoring }
+            let landed = null
             pageNavigator.jumping = true
             try {
-                const zoom = tableView.boundedZoom(current.zoom)
-                if (zoom > 0)
+                if (!tableView.recordingOnly)
                     root.renderScale = zoom
                 if (!tableView.recordingOnly && current.page >= 0 && current.page < tableView.rows)
-                    pageNavigator.positionAt(current)
+                    landed = pageNavigator.positionAt(place)
             } finally {
                 pageNavigator.jumping = false
             }
             pageNavigator.previousPage = current.page
+            if (!tableView.recordingOnly)
+                pageNavigator.landAt(place, landed)
         }
 
+        // The history records the zoom shown, never 0, and for a page without a
+        // particular location the place the view went to on it.
+        function landAt(place, landed) {
+            const scale = root.renderScale
+            let location = place.location
+            if (tableView.isNoLocation(location) && landed)
+                location = landed
+            const moved = location.x !== place.location.x || location.y !== place.location.y
+            if ((place.zoom !== scale || moved) && scale > 0 && isFinite(scale))
+                pageNavigator.update(place.page, location, scale)
+            pageNavigator.landing = { page: place.page, x: place.location.x, y: place.location.y,
+                                      zoom: scale, contentX: tableView.contentX, contentY: tableView.contentY }
+        }
+
+        // Shows the place, and returns where on its page the view went (null when the
+        // page has no delegate).
         function positionAt(current) {
             const s = root.renderScale
             const m = tableView.jumpLocationMargin
@@ -600,17 +705,31 @@ Item {
             if (!loaded) {
                 tableView.positionViewAtRow(current.page, Qt.AlignTop)
                 tableView.forceLayout()
+                // After a change of scale the table may estimate the row's place from
+                // rows it measured at the old one and load its neighbour instead: go
+                // there from a row it has loaded, by the heights of the rows between.
+                if (!tableView.isRowLoaded(current.page) && tableView.scrollToRow(current.page))
+                    tableView.forceLayout()
                 if (!tableView.isRowLoaded(current.page))
-                    return
+                    return null
             }
             if (tableView.isNoLocation(current.location)) {
-                // Keep the offset within the page the view leaves.
-                tableView.positionViewAtRow(current.page, Qt.AlignTop, offset)
+                // Keep the offset within the page the view leaves; a place recorded
+                // without one is the top of its page.
+                tableView.positionViewAtRow(current.page, Qt.AlignTop, current.restoring ? 0 : offset)
                 console.debug(lcMPV, "going from page", pageNavigator.previousPage, "to", current.page,
                               "offset", offset, "ended up @", tableView.positionText())
-            } else if (current.rectangles.length > 0) {
-                const r = current.rectangles[0]
-                const rect = Qt.rect(r.x * s - m.x, r.y * s - m.y, r.width * s + 2 * m.x, r.height * s + 2 * m.y)
+            } else if (current.rectangles.length > 0 && !current.restoring) {
+                // The rectangle as the page shows it, turned and centred in its cell. A
+                // place the view recorded keeps the rectangle of the hit it was made at,
+                // so only a jump to the hit itself goes by it.
+                const size = tableView.pointSizeOf(current.page)
+                const cell = tableView.itemAtCell(0, current.page)
+                const turned = LinkPolicy.turnedRect(current.rectangles[0], size.width, size.height, s,
+                                                     root.pageRotation,
+                                                     cell ? cell.width : tableView.columnWidth(0),
+                                                     (tableView.rot90 ? size.width : size.height) * s)
+                const rect = Qt.rect(turned.x - m.x, turned.y - m.y, turned.width + 2 * m.x, turned.height + 2 * m.y)
                 if (loaded)
                     tableView.positionViewAtCell(0, current.page, TableView.Contain, Qt.point(0, 0), rect)
                 else
@@ -624,18 +743,26 @@ Item {
                 console.debug(lcMPV, "going to zoom", s, "loc", current.location, "on page", current.page,
                               "ended up @", tableView.positionText())
             }
+            const item = tableView.itemAtCell(0, current.page)
+            if (!item || !(s > 0))
+                return null
+            return Qt.point((tableView.contentX - item.x + m.x) / s, (tableView.contentY - item.y + m.y) / s)
         }
 
         onDocumentSourceChanged: {
             pageNavigator.clear()
             pageNavigator.previousPage = 0
+            pageNavigator.landing = null
             // The old document's place at scale 1 is no place of the new one.
             pageNavigator.jumping = true
             try {
-                root.resetScale()
+                if (pageNavigator.documentShown)
+                    root.resetScale()
             } finally {
                 pageNavigator.jumping = false
             }
+            if (!pageNavigator.documentShown)
+                pageNavigator.update(0, Qt.point(0, 0), tableView.shownZoom())
             tableView.contentX = 0
             tableView.contentY = 0
         }
@@ -646,8 +773,10 @@ Item {
         document: root.document === undefined ? null : root.document
         onCurrentResultChanged: {
             const link = searchModel.currentResultLink
-            if (link.page >= 0)
+            if (link.page >= 0) {
+                tableView.recordPlace()
                 pageNavigator.jump(link)
+            }
         }
     }
 }

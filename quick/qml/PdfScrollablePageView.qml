@@ -38,15 +38,29 @@ Flickable {
     }
 
     function copySelectionToClipboard() {
-        selection.copyToClipboard()
+        // Nothing selected leaves the clipboard as it is.
+        if (selection.text !== "")
+            selection.copyToClipboard()
     }
 
     function back() {
-        pageNavigator.back()
+        paper.recordCentre()
+        pageNavigator.restoring = true
+        try {
+            pageNavigator.back()
+        } finally {
+            pageNavigator.restoring = false
+        }
     }
 
     function forward() {
-        pageNavigator.forward()
+        paper.recordCentre()
+        pageNavigator.restoring = true
+        try {
+            pageNavigator.forward()
+        } finally {
+            pageNavigator.restoring = false
+        }
     }
 
     function goToPage(page) {
@@ -56,16 +70,19 @@ Flickable {
     }
 
     function goToLocation(page, location, zoom) {
-        if (zoom > 0) {
-            // The same range as zooms that come back through the history.
-            zoom = paper.clampedZoom(zoom)
-            root.renderScale = zoom
-        } else {
-            // What the navigator does with 0, spelled out, so that the place we are
-            // at already is recognised and not recorded twice.
-            zoom = pageNavigator.currentZoom
+        // Without a zoom of its own the place keeps the one shown, spelled out, so that
+        // the place the view is at already is recognised and not recorded twice. The
+        // jump handler applies it; the place being left keeps its own zoom.
+        zoom = LinkPolicy.adoptedZoom(zoom, paper.shownZoom())
+        if (paper.atLanding(page, location, zoom))
+            return
+        paper.recordCentre()
+        pageNavigator.zoomAdopted = true
+        try {
+            pageNavigator.jump(page, location, zoom)
+        } finally {
+            pageNavigator.zoomAdopted = false
         }
-        pageNavigator.jump(page, location, zoom)
     }
 
     function resetScale() {
@@ -74,8 +91,8 @@ Flickable {
     }
 
     function scaleToWidth(width, height) {
-        const size = root.document.pagePointSize(pageNavigator.currentPage)
-        if (!paper.usable(size) || !(root.width > 0)) {
+        const size = root.document ? root.document.pagePointSize(pageNavigator.currentPage) : Qt.size(-1, -1)
+        if (!LinkPolicy.usableSize(size.width, size.height) || !(root.width > 0)) {
             console.debug(lcSPV, "not scaling", size, "to fit", root.width)
             return
         }
@@ -87,8 +104,8 @@ Flickable {
     }
 
     function scaleToPage(width, height) {
-        const size = root.document.pagePointSize(pageNavigator.currentPage)
-        if (!paper.usable(size) || !(root.width > 0) || !(root.height > 0)) {
+        const size = root.document ? root.document.pagePointSize(pageNavigator.currentPage) : Qt.size(-1, -1)
+        if (!LinkPolicy.usableSize(size.width, size.height) || !(root.width > 0) || !(root.height > 0)) {
             console.debug(lcSPV, "not scaling", size, "to fit", root.width, root.height)
             return
         }
@@ -136,34 +153,74 @@ Flickable {
         document: root.document === undefined ? null : root.document
         onCurrentResultChanged: {
             const hit = searchModel.currentResultLink
-            if (hit.page >= 0)
+            if (hit.page >= 0) {
+                paper.recordCentre()
                 pageNavigator.jump(hit)
+            }
         }
     }
 
     PdfPageNavigator {
         id: pageNavigator
-        property url documentSource: root.document.source
+        property url documentSource: root.document ? root.document.source : ""
 
         // Set while a jump applies its zoom: the place jumped to is kept as it was
         // recorded, not overwritten with the centre of the view before it scrolls.
         property bool jumping: false
+        // Set while back() or forward() return to a place the view recorded: the centre
+        // of the view then, which is shown exactly as it was.
+        property bool restoring: false
+        // Set while the view jumps with a zoom it has brought into range already.
+        property bool zoomAdopted: false
+        // Where the last jump took the view: a jump there again, with nothing moved
+        // since, is no new place.
+        property var landing: null
+        // A scale the application gave before the first document was shown holds for it.
+        property bool documentShown: false
+        property int documentStatus: root.document ? root.document.status : PdfDocument.Null
+        onDocumentStatusChanged: {
+            if (documentStatus === PdfDocument.Ready)
+                documentShown = true
+        }
+        Component.onCompleted: documentShown = documentStatus === PdfDocument.Ready
 
         onJumped: function(current) {
-            if (current.zoom > 0) {
-                const zoom = paper.clampedZoom(current.zoom)
-                pageNavigator.jumping = true
-                root.renderScale = zoom
-                pageNavigator.jumping = false
-                if (zoom !== current.zoom)
-                    pageNavigator.update(current.page, current.location, zoom)
+            const restoring = pageNavigator.restoring
+            // A history entry holds the zoom shown when it was recorded, which the
+            // application may have set beyond the range; a search hit holds none.
+            const zoom = pageNavigator.zoomAdopted ? current.zoom
+                                                   : LinkPolicy.adoptedZoom(current.zoom, root.renderScale)
+            pageNavigator.jumping = true
+            root.renderScale = zoom
+            pageNavigator.jumping = false
+            const scale = root.renderScale
+            if (restoring) {
+                root.contentX = Math.max(0, current.location.x * scale - root.width / 2)
+                root.contentY = Math.max(0, current.location.y * scale - root.height / 2)
+            } else {
+                // A search hit is shown from the corner of its rectangle as the turned
+                // page shows it.
+                let target = Qt.point(current.location.x * scale, current.location.y * scale)
+                const size = root.document ? root.document.pagePointSize(current.page) : Qt.size(-1, -1)
+                if (current.rectangles.length > 0 && LinkPolicy.usableSize(size.width, size.height)) {
+                    const turned = LinkPolicy.turnedRect(current.rectangles[0], size.width, size.height, scale,
+                                                         root.pageRotation,
+                                                         (paper.rot90 ? size.height : size.width) * scale,
+                                                         (paper.rot90 ? size.width : size.height) * scale)
+                    target = Qt.point(turned.x, turned.y)
+                }
+                const dx = Math.max(0, target.x - root.width / 2) - root.contentX
+                const dy = Math.max(0, target.y - root.height / 2) - root.contentY
+                if (Math.abs(dx) > root.width / 3)
+                    root.contentX += dx
+                if (Math.abs(dy) > root.height / 3)
+                    root.contentY += dy
             }
-            const dx = Math.max(0, current.location.x * root.renderScale - root.width / 2) - root.contentX
-            const dy = Math.max(0, current.location.y * root.renderScale - root.height / 2) - root.contentY
-            if (Math.abs(dx) > root.width / 3)
-                root.contentX += dx
-            if (Math.abs(dy) > root.height / 3)
-                root.contentY += dy
+            // The history records the zoom the view shows, never 0.
+            if (current.zoom !== scale && scale > 0 && isFinite(scale))
+                pageNavigator.update(current.page, current.location, scale)
+            pageNavigator.landing = { page: current.page, x: current.location.x, y: current.location.y,
+                                      zoom: scale, contentX: root.contentX, contentY: root.contentY }
             console.debug(lcSPV, "going to zoom", current.zoom, "loc", current.location,
                           "on page", current.page, "ended up @", root.contentX + ", " + root.contentY)
         }
@@ -172,10 +229,16 @@ Flickable {
 
         onDocumentSourceChanged: {
             pageNavigator.clear()
-            // Scrolled home first, so that the place resetScale() records is where we are.
+            pageNavigator.landing = null
+            // Scrolled home first, so that the place recorded is where we are.
             root.contentX = 0
             root.contentY = 0
-            root.resetScale()
+            if (pageNavigator.documentShown) {
+                root.resetScale()
+            } else {
+                paper.scale = 1
+                paper.recordCentre()
+            }
         }
     }
 
@@ -190,20 +253,26 @@ Flickable {
 
         property real rotationModulus: Math.abs(root.pageRotation % 180)
         property bool rot90: rotationModulus > 45 && rotationModulus < 135
-        property real minScale: 0.1
-        property real maxScale: 10
 
         width: rot90 ? image.height : image.width
         height: rot90 ? image.width : image.height
 
-        // A page size that can be divided by and multiplied with.
-        function usable(size) {
-            return size.width > 0 && size.height > 0 && isFinite(size.width) && isFinite(size.height)
+        // The zoom the page is shown at, which the history records: never 0.
+        function shownZoom() {
+            const scale = root.renderScale
+            if (scale > 0 && isFinite(scale))
+                return scale
+            const recorded = pageNavigator.currentZoom
+            return recorded > 0 && isFinite(recorded) ? recorded : 1
         }
 
-        // A zoom the document asked for, within the range the pinch allows.
-        function clampedZoom(zoom) {
-            return Math.min(Math.max(zoom, paper.minScale), paper.maxScale)
+        // Whether the view still shows what the last jump, to this place, showed.
+        function atLanding(page, location, zoom) {
+            const landed = pageNavigator.landing
+            return landed !== null && landed.page === page && landed.x === location.x
+                    && landed.y === location.y && landed.zoom === zoom && root.renderScale === zoom
+                    && root.contentX === landed.contentX && root.contentY === landed.contentY
+                    && pageNavigator.currentPage === page
         }
 
         // Overwrites the current place with the view's centre in points.
@@ -224,10 +293,11 @@ Flickable {
             // the document's URL as its source once the document is ready; following the
             // document's status instead would change the size, and so load the image,
             // before the image has its new source.
-            property size pagePointSize: String(image.source) === ""
+            property size pagePointSize: String(image.source) === "" || !root.document
                                          ? Qt.size(-1, -1)
                                          : root.document.pagePointSize(pageNavigator.currentPage)
-            property real pageScale: paper.usable(pagePointSize) ? paintedWidth / pagePointSize.width : 0
+            property bool pageSizeUsable: LinkPolicy.usableSize(pagePointSize.width, pagePointSize.height)
+            property real pageScale: pageSizeUsable ? paintedWidth / pagePointSize.width : 0
             readonly property real scaleForSize: root.renderScale > 0 && isFinite(root.renderScale)
                                                  ? root.renderScale : 0
 
@@ -237,8 +307,8 @@ Flickable {
             fillMode: Image.PreserveAspectFit
             rotation: root.pageRotation
             anchors.centerIn: parent
-            width: paper.usable(pagePointSize) ? pagePointSize.width * scaleForSize : 0
-            height: paper.usable(pagePointSize) ? pagePointSize.height * scaleForSize : 0
+            width: pageSizeUsable ? pagePointSize.width * scaleForSize : 0
+            height: pageSizeUsable ? pagePointSize.height * scaleForSize : 0
             // In item units: the image renders them at the window's device pixel ratio.
             sourceSize.width: Math.trunc(width)
             sourceSize.height: 0
@@ -288,9 +358,7 @@ Flickable {
                     visible: image.status === Image.Ready
                     onTapped: {
                         if (linkDelegate.page >= 0) {
-                            const zoom = linkDelegate.zoom > 0 ? paper.clampedZoom(linkDelegate.zoom)
-                                                               : pageNavigator.currentZoom
-                            pageNavigator.jump(linkDelegate.page, linkDelegate.location, zoom)
+                            root.goToLocation(linkDelegate.page, linkDelegate.location, linkDelegate.zoom)
                             return
                         }
                         LinkPolicy.openExternally(linkDelegate.url, lcSPV)
@@ -334,8 +402,8 @@ Flickable {
 
         PinchHandler {
             id: pinch
-            minimumScale: paper.minScale / root.renderScale
-            maximumScale: Math.max(1, paper.maxScale / root.renderScale)
+            minimumScale: LinkPolicy.minimumZoom / root.renderScale
+            maximumScale: Math.max(1, LinkPolicy.maximumZoom / root.renderScale)
             minimumRotation: 0
             maximumRotation: 0
             grabPermissions: PointerHandler.CanTakeOverFromAnything

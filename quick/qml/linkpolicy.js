@@ -63,10 +63,75 @@ function openExternally(url, category) {
     const text = String(url)
     const match = /^([A-Za-z][A-Za-z0-9+.-]*):/.exec(text)
     const scheme = match ? match[1].toLowerCase() : ""
-    if (scheme === "http" || scheme === "https" || scheme === "mailto") {
+    if (scheme === "http" || scheme === "https") {
         Qt.openUrlExternally(url)
+        return true
+    }
+    if (scheme === "mailto") {
+        Qt.openUrlExternally(plainMailto(text))
         return true
     }
     console.warn(category, "not opening link", text, "(only http, https and mailto are opened)")
     return false
+}
+
+// The header fields of a mail address that make a plain message. Mail clients act on
+// others too, and some attach a local file for "attach".
+var mailFields = ["to", "cc", "bcc", "subject", "body"]
+
+// A mailto: address with only its addresses and the fields of a plain message. The
+// fields kept are written again, encoded, so that no client can read another field
+// out of their values.
+function plainMailto(text) {
+    let rest = text.slice(text.indexOf(":") + 1)
+    const hash = rest.indexOf("#")
+    if (hash >= 0)
+        rest = rest.slice(0, hash)
+    const question = rest.indexOf("?")
+    const address = question >= 0 ? rest.slice(0, question) : rest
+    const kept = []
+    if (question >= 0) {
+        for (const field of rest.slice(question + 1).split("&")) {
+            const equals = field.indexOf("=")
+            if (equals <= 0)
+                continue
+            let name
+            let value
+            try {
+                name = decodeURIComponent(field.slice(0, equals)).toLowerCase()
+                value = decodeURIComponent(field.slice(equals + 1))
+            } catch (error) {
+                continue
+            }
+            if (mailFields.indexOf(name) >= 0)
+                kept.push(name + "=" + encodeURIComponent(value))
+        }
+    }
+    return "mailto:" + address + (kept.length > 0 ? "?" + kept.join("&") : "")
+}
+
+// The bounding rectangle, in pixels, of a rectangle of a page (in points) shown at
+// scale and turned clockwise by rotation degrees about its centre, in a box of the
+// given size whose centre the page's centre sits at.
+function turnedRect(rect, pageWidth, pageHeight, scale, rotation, boxWidth, boxHeight) {
+    const angle = rotation * Math.PI / 180
+    // Quarter turns exactly, without the rounding of the sine and cosine.
+    const cos = Math.round(Math.cos(angle) * 1e12) / 1e12
+    const sin = Math.round(Math.sin(angle) * 1e12) / 1e12
+    let left = Infinity
+    let top = Infinity
+    let right = -Infinity
+    let bottom = -Infinity
+    for (const [x, y] of [[rect.x, rect.y], [rect.x + rect.width, rect.y],
+                          [rect.x, rect.y + rect.height], [rect.x + rect.width, rect.y + rect.height]]) {
+        const dx = (x - pageWidth / 2) * scale
+        const dy = (y - pageHeight / 2) * scale
+        const turnedX = boxWidth / 2 + dx * cos - dy * sin
+        const turnedY = boxHeight / 2 + dx * sin + dy * cos
+        left = Math.min(left, turnedX)
+        top = Math.min(top, turnedY)
+        right = Math.max(right, turnedX)
+        bottom = Math.max(bottom, turnedY)
+    }
+    return Qt.rect(left, top, right - left, bottom - top)
 }

@@ -4,6 +4,9 @@
 #include "quickviewtesthelpers.h"
 
 #include <vellixquickpageimage_p.h>
+#include <vellixquickpagenavigator_p.h>
+
+#include <vellixpagenavigator.h>
 
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qregularexpression.h>
@@ -47,7 +50,7 @@ Item {
     property bool boundForward: view.forwardEnabled
     property string boundSelectedText: view.selectedText
     PdfDocument { id: doc; objectName: "doc"; source: "%3" }
-    PdfMultiPageView { id: view; objectName: "view"; anchors.fill: parent; document: doc }
+    PdfMultiPageView { id: view; objectName: "view"; anchors.fill: parent; document: doc; %4 }
 }
 )";
 
@@ -83,17 +86,26 @@ private Q_SLOTS:
     void documentChange();
     void pendingJump();
     void backForwardKeepsOffset();
+    void historyWalks_data();
+    void historyWalks();
     void centreBetweenPages();
     void scrollBarPressAndDrag();
     void links_data();
     void links();
     void searchStepping();
+    void rotatedSearchStepping_data();
+    void rotatedSearchStepping();
     void dragSelection();
+    void copyTheSelectionMade();
+    void declaredRenderScale_data();
+    void declaredRenderScale();
+    void withoutDocument();
     void pinch_data();
     void pinch();
 
 private:
-    bool createView(const QString &source);
+    // viewProperties: more of the view's properties, as declared in QML.
+    bool createView(const QString &source, const QString &viewProperties = QString());
     QVariant eval(const QString &expression) const;
     qreal real(const QString &expression) const { return eval(expression).toReal(); }
     QQuickItem *delegateAt(int row) const;
@@ -159,10 +171,11 @@ void tst_QuickMultiPageView::cleanup()
     QTest::qWait(0);
 }
 
-bool tst_QuickMultiPageView::createView(const QString &source)
+bool tst_QuickMultiPageView::createView(const QString &source, const QString &viewProperties)
 {
     QString errors;
-    const QByteArray qml = QString::fromLatin1(viewQml).arg(viewWidth).arg(viewHeight).arg(source).toUtf8();
+    const QByteArray qml = QString::fromLatin1(viewQml).arg(viewWidth).arg(viewHeight).arg(source)
+                                   .arg(viewProperties).toUtf8();
     m_root = createQml(*m_engine, qml, &errors);
     if (!m_root) {
         qWarning() << errors;
@@ -536,10 +549,10 @@ void tst_QuickMultiPageView::backForwardKeepsOffset()
         { "back", 3, rowTop(3) + 100, true, true },
         { "back", 0, 0, false, true },
         { "back", 0, 0, false, true },
-        // From the top of page 0 the offset within the page is 0.
-        { "forward", 3, rowTop(3), true, true },
-        { "forward", 5, rowTop(5), true, false },
-        { "forward", 5, rowTop(5), true, false },
+        // Each page where the view was on it when it left.
+        { "forward", 3, rowTop(3) + 100, true, true },
+        { "forward", 5, rowTop(5) + 100, true, false },
+        { "forward", 5, rowTop(5) + 100, true, false },
     };
     for (const Step &step : steps) {
         eval(QStringLiteral("root.%1()").arg(QLatin1String(step.call)));
@@ -551,12 +564,129 @@ void tst_QuickMultiPageView::backForwardKeepsOffset()
 
     // A page whose delegate is gone (far out of view) leaves no offset to keep.
     eval(QStringLiteral("root.goToPage(40)"));
-    QTRY_COMPARE(contentY(), rowTop(40));
+    QTRY_COMPARE(contentY(), rowTop(40) + 100);
     setContentY(rowTop(40) + 50);
     QTRY_VERIFY(!delegateAt(5));
     eval(QStringLiteral("pageNavigator.previousPage = 5"));
     eval(QStringLiteral("root.goToPage(20)"));
     QTRY_COMPARE(contentY(), rowTop(20));
+}
+
+void tst_QuickMultiPageView::historyWalks_data()
+{
+    QTest::addColumn<QStringList>("steps");
+
+    // Each step is a call of the view, or "scroll x y" (where a flick or the application
+    // leaves the content), "zoom s" (renderScale), "link n" (a click on the n-th link of
+    // the first page: to page 4 keeping the zoom, to page 2 at 0.1, to page 3 at 2) or
+    // "search text". Six Letter pages.
+    QTest::newRow("pages")
+            << QStringList{ "goToPage(3)", "scroll 0 2500", "goToPage(5)", "goToPage(1)", "scroll 0 1000",
+                            "goToPage(4)" };
+    QTest::newRow("location with a zoom")
+            << QStringList{ "zoom 1.5", "scroll 100 300", "goToLocation(2, Qt.point(100, 200), 2)",
+                            "scroll 150 3500", "goToPage(0)" };
+    QTest::newRow("search hits, then scrolling and pages")
+            << QStringList{ "zoom 1.25", "search Page", "searchForward()", "scroll 0 3100", "searchForward()",
+                            "zoom 1.75", "goToPage(0)", "goToLocation(3, Qt.point(0, 300), 0)" };
+    QTest::newRow("links")
+            << QStringList{ "link 0", "scroll 0 3000", "goToPage(0)", "link 2", "scroll 200 2600",
+                            "goToPage(0)", "link 1" };
+    QTest::newRow("zooming between jumps")
+            << QStringList{ "goToPage(2)", "zoom 1.5", "goToLocation(1, Qt.point(50, 400), 0)", "zoom 0.6",
+                            "goToPage(4)", "zoom 2", "scroll 300 1900", "goToPage(3)" };
+}
+
+// Wherever the user went, back() and forward() show each place again as it was left:
+// its page, its scroll position and its zoom.
+void tst_QuickMultiPageView::historyWalks()
+{
+    QFETCH(QStringList, steps);
+    QVERIFY(createView(QStringLiteral("quick-multiview-links.pdf")));
+    QTRY_VERIFY(pageReady(0));
+    auto *quickNav = m_root->findChild<VellixQuickPageNavigator *>();
+    QVERIFY(quickNav && quickNav->navStack());
+
+    // What the view shows: the page at its centre, where the viewport is on that page
+    // (in pixels from the page's corner; the table's own content positions drift with
+    // the estimates it makes of rows it has not loaded) and the zoom.
+    struct Place { int page; QPointF content; qreal zoom; };
+    const auto shown = [&] {
+        const QVariantMap centre = eval(QStringLiteral("tableView.centreLookup()")).toMap();
+        return Place{ centre.value(QStringLiteral("page")).toInt(),
+                      centre.value(QStringLiteral("location")).toPointF() * scale(), scale() };
+    };
+    const QRectF linkRects[] = { QRectF(72, 700, 100, 20), QRectF(72, 650, 100, 20), QRectF(72, 600, 100, 20) };
+    QList<Place> places{ shown() };
+    QSignalSpy jumps(quickNav->navStack(), &VellixPageNavigator::jumped);
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const qsizetype jumpsBefore = jumps.size();
+        if (words.first() == QLatin1String("scroll")) {
+            m_table->setProperty("contentX", words.at(1).toDouble());
+            setContentY(words.at(2).toDouble());
+        } else if (words.first() == QLatin1String("zoom")) {
+            m_view->setProperty("renderScale", words.at(1).toDouble());
+        } else if (words.first() == QLatin1String("link")) {
+            const QRectF rect = linkRects[words.at(1).toInt()];
+            QTRY_VERIFY(pageReady(0));
+            QTRY_VERIFY(qAbs(delegateChild(0, "paper")->property("pageScale").toReal() - scale()) < 0.01);
+            const QPointF centre(rect.center().x(), letterHeight - rect.center().y());
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, windowPoint(0, centre).toPoint());
+        } else if (words.first() == QLatin1String("search")) {
+            m_view->setProperty("searchString", words.at(1));
+            QTRY_VERIFY(eval(QStringLiteral("searchModel.rowCount()")).toInt() > 0);
+        } else {
+            eval(QStringLiteral("root.") + step);
+        }
+        QVERIFY2(jumps.size() - jumpsBefore <= 1, qPrintable(step));
+        if (words.first() == QLatin1String("link"))
+            QVERIFY2(jumps.size() > jumpsBefore, qPrintable(step + QStringLiteral(": the click missed the link")));
+        // What the table does at its next frame (loading the rows scrolled to) is part of
+        // what the user sees.
+        QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
+        m_window->update();
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY2(shown().page >= 0, qPrintable(step + QStringLiteral(": no page at the centre of the view")));
+        const Place place = shown();
+        if (jumps.size() > jumpsBefore)
+            places.append(place);
+        else
+            places.last() = place;
+    }
+    QVERIFY(places.size() > 2);
+
+    const auto check = [&](qsizetype index, const char *direction) {
+        const Place &place = places.at(index);
+        const auto matches = [&] {
+            const Place now = shown();
+            return m_root->property("boundPage").toInt() == place.page && now.page == place.page
+                    && qAbs(now.content.x() - place.content.x()) <= 2 && qAbs(now.content.y() - place.content.y()) <= 2
+                    && qFuzzyCompare(now.zoom, place.zoom);
+        };
+        if (QTest::qWaitFor(matches))
+            return;
+        const Place now = shown();
+        QFAIL(qPrintable(QStringLiteral("%1 to place %2: page %3 at %4, %5 on it, zoom %6, instead of page %7 at %8, %9, zoom %10")
+                                 .arg(QLatin1String(direction)).arg(index).arg(now.page).arg(now.content.x())
+                                 .arg(now.content.y()).arg(now.zoom).arg(place.page).arg(place.content.x())
+                                 .arg(place.content.y()).arg(place.zoom)));
+    };
+    for (qsizetype index = places.size() - 2; index >= 0; --index) {
+        eval(QStringLiteral("root.back()"));
+        check(index, "back");
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(m_root->property("boundBack").toBool(), false);
+    for (qsizetype index = 1; index < places.size(); ++index) {
+        eval(QStringLiteral("root.forward()"));
+        check(index, "forward");
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(m_root->property("boundForward").toBool(), false);
 }
 
 // With the centre of the view in the gap between two pages there is no page to record:
@@ -664,6 +794,8 @@ void tst_QuickMultiPageView::links_data()
                                   << QString() << "vellix-test:thing";
     QTest::newRow("launch") << QRectF(300, 450, 100, 20) << -1 << 0.0 << 1.0
                             << QString() << "file:notes.txt";
+    QTest::newRow("mailto with an attachment") << QRectF(300, 400, 100, 20) << -1 << 0.0 << 1.0
+                                               << "mailto:someone@example.com?subject=Notes&body=See" << QString();
 }
 
 struct Warnings
@@ -783,6 +915,47 @@ void tst_QuickMultiPageView::searchStepping()
     QTRY_COMPARE(evaluate(delegateChild(0, "searchHighlights"), QStringLiteral("paths.length")).toInt(), 0);
 }
 
+void tst_QuickMultiPageView::rotatedSearchStepping_data()
+{
+    QTest::addColumn<qreal>("rotation");
+
+    QTest::newRow("0") << 0.0;
+    QTest::newRow("90") << 90.0;
+    QTest::newRow("180") << 180.0;
+    QTest::newRow("270") << 270.0;
+}
+
+// On turned pages every step brings the hit into view where the turned page shows it.
+void tst_QuickMultiPageView::rotatedSearchStepping()
+{
+    QFETCH(qreal, rotation);
+    QVERIFY(createView(QStringLiteral("search-hits.pdf")));
+    QTRY_VERIFY(pageReady(0));
+    m_view->setProperty("pageRotation", rotation);
+    m_view->setProperty("renderScale", 1.5);
+    m_view->setProperty("searchString", QStringLiteral("quartz"));
+    QTRY_COMPARE(eval(QStringLiteral("searchModel.rowCount()")).toInt(), 5);
+
+    const QRectF viewport = m_table->mapRectToScene(QRectF(0, 0, m_table->width(), m_table->height()));
+    for (int step = 0; step < 6; ++step) {
+        eval(QStringLiteral("root.searchForward()"));
+        const int page = eval(QStringLiteral("searchModel.currentResultLink.page")).toInt();
+        const QRectF hit = eval(QStringLiteral("searchModel.currentResultLink.rectangles[0]")).toRectF();
+        QVERIFY(!hit.isEmpty());
+        QTRY_COMPARE(m_root->property("boundPage").toInt(), page);
+        QTRY_VERIFY(delegateAt(page));
+        const auto shownHit = [&] {
+            auto *image = qobject_cast<QQuickItem *>(delegateChild(page, "image"));
+            return image ? image->mapRectToScene(QRectF(hit.topLeft() * 1.5, hit.size() * 1.5)) : QRectF();
+        };
+        QTRY_VERIFY2(viewport.adjusted(-1, -1, 1, 1).contains(shownHit()),
+                     qPrintable(QStringLiteral("hit %1 at %2, %3 (%4 x %5)")
+                                        .arg(eval(QStringLiteral("searchModel.currentResult")).toInt())
+                                        .arg(shownHit().x()).arg(shownHit().y()).arg(shownHit().width())
+                                        .arg(shownHit().height())));
+    }
+}
+
 // A mouse drag across a page selects its text and keeps it when released, without
 // scrolling the view; the copy goes to the clipboard; a touch tap clears it.
 void tst_QuickMultiPageView::dragSelection()
@@ -820,6 +993,77 @@ void tst_QuickMultiPageView::dragSelection()
     QTest::touchEvent(m_window.get(), m_touchDevice).release(0, from);
     QTRY_COMPARE(m_root->property("boundSelectedText").toString(), QString());
     QTRY_VERIFY(qobject_cast<QQuickItem *>(delegateChild(0, "selection"))->hasActiveFocus());
+}
+
+// The copy takes the text the user selected, whichever page is at the centre of the
+// view, and nothing selected leaves the clipboard as it was.
+void tst_QuickMultiPageView::copyTheSelectionMade()
+{
+    QVERIFY(createView(QStringLiteral("many-pages.pdf")));
+    QTRY_VERIFY(pageReady(0));
+    evaluate(delegateChild(0, "selection"), QStringLiteral("selectAll()"));
+    const QString pageText = eval(QStringLiteral("root.document.getAllText(0).text")).toString();
+    QVERIFY(!pageText.isEmpty());
+    QCOMPARE(m_root->property("boundSelectedText").toString(), pageText);
+
+    // The first page still in view, the second at the centre.
+    setContentY(rowTop(1) - 200);
+    QTRY_VERIFY(delegateAt(1));
+    QCOMPARE(eval(QStringLiteral("tableView.centreLookup().page")).toInt(), 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    eval(QStringLiteral("root.copySelectionToClipboard()"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), pageText);
+
+    evaluate(delegateChild(0, "selection"), QStringLiteral("clear()"));
+    QCOMPARE(m_root->property("boundSelectedText").toString(), QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    eval(QStringLiteral("root.copySelectionToClipboard()"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+void tst_QuickMultiPageView::declaredRenderScale_data()
+{
+    QTest::addColumn<qreal>("scale");
+
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("0.5") << 0.5;
+}
+
+// A scale the application declares holds for the first document; another document
+// starts again at 1.
+void tst_QuickMultiPageView::declaredRenderScale()
+{
+    QFETCH(qreal, scale);
+    QVERIFY(createView(QStringLiteral("letter.pdf"), QStringLiteral("renderScale: %1").arg(scale)));
+    QTRY_VERIFY(pageReady(0));
+    QCOMPARE(this->scale(), scale);
+    QTRY_COMPARE(real(QStringLiteral("tableView.rowHeight(0)")), letterHeight * scale);
+    auto *image = qobject_cast<VellixQuickPageImage *>(delegateChild(0, "image"));
+    QVERIFY(image);
+    QTRY_COMPARE(image->sourceSize(), QSize(int(letterWidth * scale), 0));
+    QCOMPARE(eval(QStringLiteral("pageNavigator.currentZoom")).toReal(), scale);
+
+    doc()->setProperty("source", QStringLiteral("a4-two.pdf"));
+    QCOMPARE(this->scale(), 1.0);
+    QTRY_VERIFY(pageReady(0));
+}
+
+// Without a document the view shows nothing and says nothing (any warning fails).
+void tst_QuickMultiPageView::withoutDocument()
+{
+    QString errors;
+    std::unique_ptr<QObject> view = createQml(*m_engine, QByteArrayLiteral(
+            "import Vellix.Quick\nPdfMultiPageView { width: 800; height: 600; document: null }"), &errors);
+    QVERIFY2(view, qPrintable(errors));
+    qobject_cast<QQuickItem *>(view.get())->setParentItem(m_window->contentItem());
+    for (const char *call : { "scaleToWidth(800, 600)", "scaleToPage(800, 600)", "goToPage(1)", "back()",
+                              "selectAll()", "copySelectionToClipboard()" })
+        evaluate(view.get(), QLatin1String(call));
+    QCoreApplication::processEvents();
+    QCOMPARE(view->property("renderScale").toReal(), 1.0);
+    auto *table = view->findChild<QQuickItem *>(QStringLiteral("tableView"));
+    QVERIFY(table);
+    QCOMPARE(table->property("rows").toInt(), 0);
 }
 
 void tst_QuickMultiPageView::pinch_data()

@@ -24,6 +24,7 @@
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/private/qquickwindow_p.h>
 #include <QtQuick/qquickwindow.h>
+#include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
 #include <cmath>
@@ -49,6 +50,7 @@ Item {
         id: view; objectName: "view"
         width: %2; height: %3
         document: doc
+        %4
     }
     function selectionRect(page, start, length) {
         return doc.getSelectionAtIndex(page, start, length).boundingRectangle
@@ -76,12 +78,13 @@ struct Scene
     VellixQuickLinkModel *links = nullptr;
     QString errors;
 
-    Scene(const QString &source, QSize size = QSize(300, 240))
+    // viewProperties: more of the view's properties, as declared in QML.
+    Scene(const QString &source, QSize size = QSize(300, 240), const QString &viewProperties = QString())
         : engine(new QQmlEngine), window(new QQuickWindow)
     {
         prepareQuickTest(*engine);
         const QByteArray qml = QString::fromLatin1(sceneQml).arg(source).arg(size.width())
-                                       .arg(size.height()).toUtf8();
+                                       .arg(size.height()).arg(viewProperties).toUtf8();
         root = createQml(*engine, qml, &errors);
         if (!root)
             return;
@@ -238,6 +241,8 @@ private Q_SLOTS:
     void jumpScrolling_data();
     void jumpScrolling();
     void history();
+    void historyWalks_data();
+    void historyWalks();
     void endOfFlick();
     void wheel_data();
     void wheel();
@@ -250,11 +255,18 @@ private Q_SLOTS:
     void mouseSelection();
     void touchTapClearsSelection();
     void searchStepping();
+    void rotatedSearchStepping_data();
+    void rotatedSearchStepping();
     void searchHighlights();
     void linkTaps_data();
     void linkTaps();
     void documentChange_data();
     void documentChange();
+    void declaredRenderScale_data();
+    void declaredRenderScale();
+    void withoutDocument();
+    void mailFields_data();
+    void mailFields();
 
 private:
     QPointingDevice *m_touch = nullptr;
@@ -629,8 +641,8 @@ void tst_QuickScrollablePageView::history()
     QCOMPARE(scene.selection->page(), 1);
     QCOMPARE(scene.search->currentPage(), 1);
 
-    // A zoom given with the place is the scale before the jump: the place left
-    // behind records it.
+    // A zoom given with the place is the place's own: the place left behind keeps
+    // the zoom it was shown at.
     scene.call("goToLocation", QStringLiteral("2, Qt.point(500, 400), 2"));
     QCOMPARE(root->property("boundPage").toInt(), 2);
     QCOMPARE(scene.renderScale(), 2.0);
@@ -642,7 +654,7 @@ void tst_QuickScrollablePageView::history()
 
     scene.call("back");
     QCOMPARE(root->property("boundPage").toInt(), 1);
-    QCOMPARE(scene.renderScale(), 2.0);
+    QCOMPARE(scene.renderScale(), 1.5);
     QCOMPARE(forward(), true);
     scene.call("back");
     QCOMPARE(root->property("boundPage").toInt(), 0);
@@ -671,6 +683,102 @@ void tst_QuickScrollablePageView::history()
     QCOMPARE(scene.nav->currentLocation(), QPointF(550, 420));
     QCOMPARE(back(), true);
     QCOMPARE(forward(), false);
+}
+
+void tst_QuickScrollablePageView::historyWalks_data()
+{
+    QTest::addColumn<QStringList>("steps");
+
+    // Each step is a call of the view, or "scroll x y" (where a flick or the application
+    // leaves the content), "zoom s" (renderScale), "link n" (a click on the n-th link of
+    // the first page) or "search text".
+    QTest::newRow("location with a zoom")
+            << QStringList{ "zoom 1.5", "scroll 60 90", "goToLocation(2, Qt.point(500, 400), 2)",
+                            "scroll 700 500", "goToPage(1)" };
+    QTest::newRow("search hit, then pages")
+            << QStringList{ "zoom 2", "search page", "searchForward()", "goToPage(3)", "zoom 1.5",
+                            "goToPage(0)", "goToLocation(2, Qt.point(300, 300), 0)" };
+    QTest::newRow("search steps and scrolling")
+            << QStringList{ "zoom 1.5", "search page", "searchForward()", "scroll 120 100", "searchForward()",
+                            "scroll 40 30", "goToPage(4)" };
+    QTest::newRow("links")
+            << QStringList{ "zoom 1.25", "link 0", "scroll 300 200", "goToPage(0)", "link 3",
+                            "goToLocation(2, Qt.point(100, 100), 0)", "goToPage(0)", "link 1" };
+    QTest::newRow("scrolling and zooming between jumps")
+            << QStringList{ "goToPage(2)", "scroll 400 300", "zoom 0.5", "goToLocation(2, Qt.point(1000, 800), 0)",
+                            "scroll 100 50", "zoom 3", "goToPage(1)", "zoom 0.75", "goToPage(2)" };
+    QTest::newRow("near places on one page")
+            << QStringList{ "goToLocation(2, Qt.point(600, 500), 0)", "goToLocation(2, Qt.point(650, 520), 0)",
+                            "scroll 500 420", "goToLocation(2, Qt.point(100, 100), 2)" };
+}
+
+// Wherever the user went, back() and forward() show each place again as it was left:
+// its page, its scroll position and its zoom.
+void tst_QuickScrollablePageView::historyWalks()
+{
+    QFETCH(QStringList, steps);
+    Scene scene(QStringLiteral("quick-scrollview-links.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
+    QVERIFY(scene.waitReady());
+
+    struct Place { int page; QPointF content; qreal zoom; };
+    const auto shown = [&] { return Place{ scene.image->currentFrame(), scene.content(), scene.renderScale() }; };
+    QList<Place> places{ shown() };
+    QSignalSpy jumps(scene.nav, &VellixPageNavigator::jumped);
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const qsizetype jumpsBefore = jumps.size();
+        if (words.first() == QLatin1String("scroll")) {
+            scene.setContent(QPointF(words.at(1).toDouble(), words.at(2).toDouble()));
+        } else if (words.first() == QLatin1String("zoom")) {
+            scene.setRenderScale(words.at(1).toDouble());
+        } else if (words.first() == QLatin1String("link")) {
+            QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+            QTRY_COMPARE(scene.pageScale(), scene.renderScale());
+            QTest::mouseClick(scene.window.get(), Qt::LeftButton, {},
+                              scene.windowPoint(linkCentre(words.at(1).toInt())));
+        } else if (words.first() == QLatin1String("search")) {
+            scene.view->setProperty("searchString", words.at(1));
+            QTRY_VERIFY(scene.search->rowCount() > 0);
+            QCoreApplication::processEvents();
+        } else {
+            evaluate(scene.view, step);
+        }
+        QVERIFY2(jumps.size() - jumpsBefore <= 1, qPrintable(step));
+        if (words.first() == QLatin1String("link"))
+            QVERIFY2(jumps.size() > jumpsBefore, qPrintable(step + QStringLiteral(": the click missed the link")));
+        if (jumps.size() > jumpsBefore)
+            places.append(shown());
+        else
+            places.last() = shown();
+    }
+    QVERIFY(places.size() > 2);
+
+    const auto check = [&](qsizetype index, const char *direction) {
+        const Place &place = places.at(index);
+        const Place now = shown();
+        const QString where = QStringLiteral("%1 to place %2: page %3 at %4, %5 zoom %6 instead of page %7 at %8, %9 zoom %10")
+                .arg(QLatin1String(direction)).arg(index).arg(now.page).arg(now.content.x()).arg(now.content.y())
+                .arg(now.zoom).arg(place.page).arg(place.content.x()).arg(place.content.y()).arg(place.zoom);
+        QVERIFY2(now.page == place.page && qAbs(now.content.x() - place.content.x()) <= 2
+                         && qAbs(now.content.y() - place.content.y()) <= 2 && qFuzzyCompare(now.zoom, place.zoom),
+                 qPrintable(where));
+    };
+    for (qsizetype index = places.size() - 2; index >= 0; --index) {
+        scene.call("back");
+        check(index, "back");
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(scene.root->property("boundBack").toBool(), false);
+    for (qsizetype index = 1; index < places.size(); ++index) {
+        scene.call("forward");
+        check(index, "forward");
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(scene.root->property("boundForward").toBool(), false);
 }
 
 void tst_QuickScrollablePageView::endOfFlick()
@@ -946,6 +1054,11 @@ void tst_QuickScrollablePageView::touchTapClearsSelection()
     QTRY_COMPARE(scene.view->property("selectedText").toString(), QString());
     QVERIFY(scene.selection->hasActiveFocus());
     QVERIFY(scene.selection->geometry().isEmpty());
+
+    // Nothing selected: a copy leaves the clipboard as it was.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    scene.call("copySelectionToClipboard");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 void tst_QuickScrollablePageView::searchStepping()
@@ -987,6 +1100,44 @@ void tst_QuickScrollablePageView::searchStepping()
     scene.call("searchBack");
     check(4);
     QCOMPARE(scene.search->currentPage(), 1);
+}
+
+void tst_QuickScrollablePageView::rotatedSearchStepping_data()
+{
+    QTest::addColumn<qreal>("rotation");
+
+    QTest::newRow("0") << 0.0;
+    QTest::newRow("90") << 90.0;
+    QTest::newRow("180") << 180.0;
+    QTest::newRow("270") << 270.0;
+}
+
+// On a turned page every step shows the hit where the turned page has it.
+void tst_QuickScrollablePageView::rotatedSearchStepping()
+{
+    QFETCH(qreal, rotation);
+    Scene scene(QStringLiteral("search-hits.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    scene.view->setProperty("pageRotation", rotation);
+    scene.setRenderScale(2);
+    scene.view->setProperty("searchString", QStringLiteral("quartz"));
+    QTRY_COMPARE(scene.search->rowCount(), 5);
+
+    const QRectF viewport(0, 0, scene.view->width(), scene.view->height());
+    for (int step = 0; step < 6; ++step) {
+        scene.call("searchForward");
+        const VellixLink hit = scene.search->currentResultLink();
+        QCOMPARE(scene.image->currentFrame(), hit.page());
+        QCOMPARE(scene.renderScale(), 2.0);
+        // The image is as large as the page at the scale, and turns the hit with it.
+        const QRectF points = hit.rectangles().value(0);
+        QVERIFY(!points.isEmpty());
+        const QRectF shownHit = scene.image->mapRectToItem(scene.view, QRectF(points.topLeft() * 2, points.size() * 2));
+        QVERIFY2(viewport.contains(shownHit.topLeft()) && viewport.intersects(shownHit),
+                 qPrintable(QStringLiteral("hit %1 at %2, %3 (%4 x %5)").arg(scene.search->currentResult())
+                                    .arg(shownHit.x()).arg(shownHit.y()).arg(shownHit.width()).arg(shownHit.height())));
+    }
 }
 
 void tst_QuickScrollablePageView::searchHighlights()
@@ -1062,8 +1213,9 @@ void tst_QuickScrollablePageView::linkTaps_data()
     QTest::newRow("internal with zoom") << 0 << 2 << 2.0 << QPointF(1000, 500) << QString() << QString();
     QTest::newRow("zoom beyond the range") << 1 << 3 << 10.0 << QPointF(10, 10) << QString() << QString();
     QTest::newRow("zoom below the range") << 2 << 3 << 0.1 << QPointF(10, 10) << QString() << QString();
-    // The engine gives no zoom of 0: the link carries 1.
-    QTest::newRow("no zoom") << 3 << 1 << 1.0 << QPointF(20, 20) << QString() << QString();
+    // A destination of zoom 0: the link carries the zoom the link model gives it (-1
+    // here), and a link without one keeps the zoom shown.
+    QTest::newRow("no zoom") << 3 << 1 << -1.0 << QPointF(20, 20) << QString() << QString();
     QTest::newRow("https") << 4 << -1 << 1.25 << QPointF() << "https://example.com/a" << QString();
     QTest::newRow("http in capitals") << 5 << -1 << 1.25 << QPointF() << "http://example.com/upper"
                                       << QString();
@@ -1074,6 +1226,8 @@ void tst_QuickScrollablePageView::linkTaps_data()
     QTest::newRow("ftp") << 10 << -1 << 1.25 << QPointF() << QString() << "ftp://example.com/c";
     QTest::newRow("relative") << 11 << -1 << 1.25 << QPointF() << QString() << "docs/readme.html";
     QTest::newRow("javascript") << 12 << -1 << 1.25 << QPointF() << QString() << "javascript:alert(1)";
+    QTest::newRow("mailto with an attachment") << 13 << -1 << 1.25 << QPointF()
+                                               << "mailto:someone@example.com?subject=Notes&body=See" << QString();
 }
 
 void tst_QuickScrollablePageView::linkTaps()
@@ -1091,8 +1245,13 @@ void tst_QuickScrollablePageView::linkTaps()
     scene.setRenderScale(1.25);
     QTRY_COMPARE(scene.pageScale(), 1.25);
     QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
-    QCOMPARE(scene.links->rowCount(), 13);
+    QCOMPARE(scene.links->rowCount(), 14);
     const QPointF placeBefore = scene.nav->currentLocation();
+    if (zoom < 0) {
+        const QModelIndex index = scene.links->index(link, 0);
+        const qreal linkZoom = index.data(scene.links->roleNames().key(QByteArrayLiteral("zoom"))).toReal();
+        zoom = linkZoom > 0 ? linkZoom : 1.25;
+    }
 
     WarningLog log;
     QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, scene.windowPoint(linkCentre(link)));
@@ -1182,6 +1341,97 @@ void tst_QuickScrollablePageView::documentChange()
     QCOMPARE(scene.image->image().width(),
              qRound(int(otherPage.width()) * scene.window->effectiveDevicePixelRatio()));
     QCOMPARE(scene.root->property("boundPage").toInt(), 0);
+}
+
+void tst_QuickScrollablePageView::declaredRenderScale_data()
+{
+    QTest::addColumn<qreal>("scale");
+
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("0.5") << 0.5;
+}
+
+// A scale the application declares holds for the first document; another document
+// starts again at 1.
+void tst_QuickScrollablePageView::declaredRenderScale()
+{
+    QFETCH(qreal, scale);
+    Scene scene(QStringLiteral("letter.pdf"), QSize(300, 240), QStringLiteral("renderScale: %1").arg(scale));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+    QVERIFY(scene.waitReady());
+    QCOMPARE(scene.renderScale(), scale);
+    QCOMPARE(scene.image->width(), 612 * scale);
+    QTRY_VERIFY(qAbs(scene.pageScale() - scale) < 1e-3 * scale);
+    // The history records it too.
+    QCOMPARE(scene.nav->currentZoom(), scale);
+
+    scene.doc->setSource(QUrl(QStringLiteral("quick-two-sizes.pdf")));
+    QCOMPARE(scene.renderScale(), 1.0);
+    QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
+    QCOMPARE(scene.image->width(), 600.0);
+}
+
+// Without a document the view shows nothing and says nothing.
+void tst_QuickScrollablePageView::withoutDocument()
+{
+    QQmlEngine engine;
+    prepareQuickTest(engine);
+    WarningLog log;
+    QString errors;
+    std::unique_ptr<QObject> view = createQml(engine, QByteArrayLiteral(
+            "import Vellix.Quick\nPdfScrollablePageView { width: 300; height: 240; document: null }"), &errors);
+    QVERIFY2(view, qPrintable(errors));
+    evaluate(view.get(), QStringLiteral("scaleToWidth(300, 240)"));
+    evaluate(view.get(), QStringLiteral("scaleToPage(300, 240)"));
+    evaluate(view.get(), QStringLiteral("goToPage(1)"));
+    evaluate(view.get(), QStringLiteral("back()"));
+    QCoreApplication::processEvents();
+    QCOMPARE(view->property("renderScale").toReal(), 1.0);
+    QCOMPARE(view->property("contentWidth").toReal(), 0.0);
+    QVERIFY2(log.warnings().isEmpty(), qPrintable(log.warnings().join(QLatin1Char('\n'))));
+}
+
+void tst_QuickScrollablePageView::mailFields_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("plain") << "mailto:someone@example.com" << "mailto:someone@example.com";
+    QTest::newRow("message fields")
+            << "mailto:a@example.com?subject=Hello%20there&body=Line&cc=b@example.com&bcc=c@example.com&to=d@example.com"
+            << "mailto:a@example.com?subject=Hello%20there&body=Line&cc=b%40example.com&bcc=c%40example.com&to=d%40example.com";
+    QTest::newRow("attach") << "mailto:a@example.com?attach=/etc/passwd" << "mailto:a@example.com";
+    QTest::newRow("attach among others")
+            << "mailto:a@example.com?subject=Hi&attach=%2Fhome%2Fuser%2F.ssh%2Fid_rsa&body=Bye"
+            << "mailto:a@example.com?subject=Hi&body=Bye";
+    QTest::newRow("names in capitals") << "mailto:a@example.com?SUBJECT=Hi&Attachment=x"
+                                       << "mailto:a@example.com?subject=Hi";
+    QTest::newRow("encoded name") << "mailto:a@example.com?%61ttach=/etc/passwd&subject=Hi"
+                                  << "mailto:a@example.com?subject=Hi";
+    QTest::newRow("field hidden in a value") << "mailto:a@example.com?body=x%26attach%3D/etc/passwd"
+                                             << "mailto:a@example.com?body=x%26attach%3D%2Fetc%2Fpasswd";
+    QTest::newRow("other separators") << "mailto:a@example.com?subject=Hi;attach=/etc/passwd"
+                                      << "mailto:a@example.com?subject=Hi%3Battach%3D%2Fetc%2Fpasswd";
+    QTest::newRow("unknown fields and a fragment")
+            << "mailto:a@example.com?in-reply-to=%3C1%40x%3E&x-command=run&body=ok#frag"
+            << "mailto:a@example.com?body=ok";
+    QTest::newRow("broken encoding") << "mailto:a@example.com?subject=%E0%A4%A&body=ok"
+                                     << "mailto:a@example.com?body=ok";
+}
+
+// A mail address reaches the platform with its addresses and the fields of a plain
+// message only: some mail clients attach a local file for "attach".
+void tst_QuickScrollablePageView::mailFields()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, opened);
+    Scene scene(QStringLiteral("letter.pdf"));
+    QVERIFY2(scene.complete(), qPrintable(scene.errors));
+
+    const QVariant handed = scene.inside(QStringLiteral("LinkPolicy.openExternally(\"%1\", lcSPV)").arg(address));
+    QCOMPARE(handed.toBool(), true);
+    QCOMPARE(m_urls->urls.size(), 1);
+    QCOMPARE(m_urls->urls.constFirst().toString(QUrl::FullyEncoded), QUrl(opened).toString(QUrl::FullyEncoded));
 }
 
 QTEST_MAIN(tst_QuickScrollablePageView)
