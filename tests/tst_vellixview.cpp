@@ -234,6 +234,8 @@ private slots:
     void linkCursor();
     void linkFollowing_data();
     void linkFollowing();
+    void linksWithoutZoomKeepIt_data();
+    void linksWithoutZoomKeepIt();
     void linkDebugMessages();
     void destructionOrders_data();
     void destructionOrders();
@@ -1383,6 +1385,68 @@ void tst_VellixView::linkFollowing()
     QCOMPARE(view.verticalScrollBar()->value(),
              qMin(int(d(view)->pageTop(expected.page())), view.verticalScrollBar()->maximum()));
     QCOMPARE(view.zoomFactor(), zoom);
+}
+
+void tst_VellixView::linksWithoutZoomKeepIt_data()
+{
+    QTest::addColumn<PageMode>("pageMode");
+    QTest::addColumn<ZoomMode>("zoomMode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qreal>("linkZoom"); // 0: none, the zoom shown is recorded
+
+    const auto add = [](const char *name, PageMode pageMode, ZoomMode zoomMode) {
+        for (const FixtureDestination &dest : fixtureKeepZoomDestinations) {
+            QTest::addRow("%s, %s", name, dest.title)
+                    << pageMode << zoomMode << QString::fromLatin1(dest.title) << dest.zoom;
+        }
+    };
+    add("single page", PageMode::SinglePage, ZoomMode::Custom);
+    add("all pages", PageMode::MultiPage, ZoomMode::Custom);
+    add("fit to width", PageMode::MultiPage, ZoomMode::FitToWidth);
+}
+
+// A destination without a zoom leaves the view at its own, and the history
+// records the zoom shown; one with a zoom is recorded with it.
+void tst_VellixView::linksWithoutZoomKeepIt()
+{
+    QFETCH(PageMode, pageMode);
+    QFETCH(ZoomMode, zoomMode);
+    QFETCH(QString, title);
+    QFETCH(qreal, linkZoom);
+
+    const FixtureDestination *dest = nullptr;
+    for (const FixtureDestination &candidate : fixtureKeepZoomDestinations) {
+        if (title == QLatin1String(candidate.title))
+            dest = &candidate;
+    }
+    QVERIFY(dest);
+
+    VellixDocument doc;
+    QVERIFY(load(doc, "destinations-keep-zoom"));
+    VellixView view;
+    prepare(view, QSize(600, 700));
+    view.setPageMode(pageMode);
+    view.setZoomMode(zoomMode);
+    view.setZoomFactor(1.5);
+    view.setDocument(&doc);
+    QVERIFY(showAndWait(view));
+    VellixPageNavigator *navigator = view.pageNavigator();
+    QCOMPARE(navigator->currentPage(), 0);
+
+    const PageGeometry page0 = d(view)->layout.pageGeometries.value(0);
+    const double shown = zoomMode == ZoomMode::Custom ? 1.5 : page0.scale;
+    QVERIFY(shown > 0 && !qFuzzyCompare(shown, 1.0));
+    const QPointF centre = dest->linkRect.center() * (d(view)->screenResolution * shown);
+    const QPoint click = (page0.rect.topLeft() - scrollValue(view) + centre).toPoint();
+    QVERIFY(view.viewport()->rect().contains(click));
+
+    QSignalSpy jumped(navigator, &VellixPageNavigator::jumped);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, click);
+    QCOMPARE(jumped.count(), 1);
+    QCOMPARE(navigator->currentPage(), dest->page);
+    QCOMPARE(navigator->currentZoom(), linkZoom > 0 ? linkZoom : shown);
+    QCOMPARE(view.zoomMode(), zoomMode);
+    QCOMPARE(view.zoomFactor(), 1.5);
 }
 
 void tst_VellixView::linkDebugMessages()

@@ -388,11 +388,14 @@ void VellixViewPrivate::evictPageImagesOverBudget()
     }
 }
 
+double VellixViewPrivate::shownZoom(int page) const
+{
+    return zoomMode == VellixView::ZoomMode::Custom ? zoomFactor : layout.pageGeometries.value(page).scale;
+}
+
 QTransform VellixViewPrivate::pageToScreenTransform(int page) const
 {
-    const double zoom = zoomMode == VellixView::ZoomMode::Custom
-            ? zoomFactor : layout.pageGeometries.value(page).scale;
-    const double s = screenResolution * zoom;
+    const double s = screenResolution * shownZoom(page);
     return QTransform::fromScale(s, s);
 }
 
@@ -609,7 +612,10 @@ void VellixView::mouseReleaseEvent(QMouseEvent *event)
             continue;
         if (link.isValid()) {
             qCDebug(lcViewLinks) << event << ": jumping to" << link;
-            d->pageNavigator->jump(link.page(), link.location(), link.zoom());
+            // A destination without a zoom keeps the one shown, and the history
+            // records that one rather than whatever it held before.
+            const qreal zoom = link.zoom() > 0 ? link.zoom() : d->shownZoom(it.key());
+            d->pageNavigator->jump(link.page(), link.location(), zoom);
         }
         return;
     }

@@ -1062,8 +1062,8 @@ void tst_QuickScrollablePageView::linkTaps_data()
     QTest::newRow("internal with zoom") << 0 << 2 << 2.0 << QPointF(1000, 500) << QString() << QString();
     QTest::newRow("zoom beyond the range") << 1 << 3 << 10.0 << QPointF(10, 10) << QString() << QString();
     QTest::newRow("zoom below the range") << 2 << 3 << 0.1 << QPointF(10, 10) << QString() << QString();
-    // The engine gives no zoom of 0: the link carries 1.
-    QTest::newRow("no zoom") << 3 << 1 << 1.0 << QPointF(20, 20) << QString() << QString();
+    // A destination without a zoom keeps the view's.
+    QTest::newRow("no zoom") << 3 << 1 << 1.25 << QPointF(20, 20) << QString() << QString();
     QTest::newRow("https") << 4 << -1 << 1.25 << QPointF() << "https://example.com/a" << QString();
     QTest::newRow("http in capitals") << 5 << -1 << 1.25 << QPointF() << "http://example.com/upper"
                                       << QString();
