@@ -33,6 +33,20 @@ VellixDocument::Error errorFromEngine(unsigned long engineError)
     }
 }
 
+// Whether the metadata at hand may belong to a redirect that the reply goes on
+// to follow. One it does not follow ends the reply, and finished() decides.
+bool mayFollowRedirect(const QNetworkReply *reply)
+{
+    if (reply->isFinished() || !reply->hasRawHeader("Location"))
+        return false;
+    switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+    case 301: case 302: case 303: case 305: case 307: case 308:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 VellixDocumentLoader::VellixDocumentLoader(VellixDocumentPrivate *d)
@@ -267,14 +281,16 @@ void VellixDocumentPrivate::loadFromReply(QNetworkReply *reply)
     // A reply deleted mid-download brings no more data and no finished signal.
     QObject::connect(reply, &QObject::destroyed, q, [this] { replyDestroyed(); });
 
-    const bool headersArrived = reply->isFinished()
-            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (reply->header(QNetworkRequest::ContentLengthHeader).isValid() || headersArrived) {
-        _q_tryLoadingWithSizeFromContentHeader();
-    } else {
+    // Each response of a redirect chain brings its own metadata; the length
+    // is read from the last.
+    if (!reply->isFinished()) {
         QObject::connect(reply, SIGNAL(metaDataChanged()),
                          q, SLOT(_q_tryLoadingWithSizeFromContentHeader()));
     }
+    const bool headersArrived = reply->isFinished()
+            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (reply->header(QNetworkRequest::ContentLengthHeader).isValid() || headersArrived)
+        _q_tryLoadingWithSizeFromContentHeader();
 }
 
 void VellixDocumentPrivate::_q_tryLoadingWithSizeFromContentHeader()
@@ -288,6 +304,10 @@ void VellixDocumentPrivate::_q_tryLoadingWithSizeFromContentHeader()
         fail(VellixDocument::Error::Unknown);
         return;
     }
+
+    // The redirect's own length (often 0) is not the document's.
+    if (mayFollowRedirect(reply))
+        return;
 
     // An error page is no document, whatever its length.
     const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
