@@ -47,6 +47,13 @@ bool mayFollowRedirect(const QNetworkReply *reply)
     }
 }
 
+// Readers look for the end-of-file marker in the last kilobyte; data cut short
+// of its document ends without one.
+bool hasEndOfFileMarker(const QByteArray &data)
+{
+    return data.right(1024).contains("%%EOF");
+}
+
 } // namespace
 
 VellixDocumentLoader::VellixDocumentLoader(VellixDocumentPrivate *d)
@@ -424,7 +431,19 @@ void VellixDocumentPrivate::checkComplete()
     EngineLocker lock;
     const int count = FPDF_GetPageCount(doc);
     bool complete = everyPageAvailable();
-    if (!complete) {
+    if (complete) {
+        // Opened from all the data there will be, yet a download shorter than its
+        // document still names pages that it does not hold. A file that ends as a
+        // file does but lacks a page is damaged, and loads as it would from disk.
+        for (; loader->firstPendingPage < count; ++loader->firstPendingPage) {
+            double width = 0;
+            double height = 0;
+            if (!FPDF_GetPageSizeByIndex(doc, loader->firstPendingPage, &width, &height)) {
+                complete = hasEndOfFileMarker(sequentialBuffer.data());
+                break;
+            }
+        }
+    } else {
         complete = true;
         for (; loader->firstPendingPage < count; ++loader->firstPendingPage) {
             if (loader->pageAvailability(lock, loader->firstPendingPage) != PDF_DATA_AVAIL) {

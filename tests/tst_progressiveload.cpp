@@ -100,6 +100,13 @@ void tst_ProgressiveLoad::download_data()
     QTest::newRow("linearized, truncated, announced as whole") << "linearized" << "" << 512 << 9000 << true << 200
                                                                << qint64(-1) << failed << Error::InvalidFileFormat
                                                                << -1 << QString();
+    QTest::newRow("first section ahead") << "pages-after-first-section" << "" << 64 << -1 << true << 200
+                                         << qint64(-1) << ready << Error::None << 3 << QString();
+    // The announced length ends after page 1: the engine opens three pages, two of them not
+    // there. Data that stops short of the document is no document of that format.
+    QTest::newRow("first section ahead, announced short") << "pages-after-first-section" << "" << 64 << 1517
+                                                          << true << 200 << qint64(-1) << failed
+                                                          << Error::InvalidFileFormat << 0 << QString();
     QTest::newRow("negative /Prev") << "bug_1324189.pdf" << "" << 16 << -1 << true << 200 << qint64(-1)
                                     << failed << Error::InvalidFileFormat << 0 << QString();
     QTest::newRow("negative /XRefStm") << "bug_1324503.pdf" << "" << 16 << -1 << true << 200 << qint64(-1)
