@@ -181,17 +181,18 @@ void VellixViewPrivate::relayout()
     dropPageImages();
 }
 
-// In multi-page mode a new zoom keeps the current page in view at the same
-// place: the point of it under the probe line stays there, or its top, if the
-// view still shows it as a jump left it. Otherwise the same scroll position
-// would show a page far away.
-void VellixViewPrivate::relayoutKeepingPlace()
+// In multi-page mode a new zoom, and a change to or from it, keeps the current
+// page in view at the same place: the point of it under the probe line stays
+// there, or its top, if the view still shows it as a jump left it. Otherwise
+// the same scroll position would show a page far away. The layout at hand is
+// still the one of previousMode.
+void VellixViewPrivate::relayoutKeepingPlace(VellixView::PageMode previousMode)
 {
     Q_Q(VellixView);
     const int page = pageNavigator->currentPage();
     const auto before = layout.pageGeometries.constFind(page);
-    if (pageMode != VellixView::PageMode::MultiPage || before == layout.pageGeometries.cend()
-            || before->rect.isEmpty()) {
+    if ((pageMode != VellixView::PageMode::MultiPage && previousMode != VellixView::PageMode::MultiPage)
+            || before == layout.pageGeometries.cend() || before->rect.isEmpty()) {
         relayout();
         return;
     }
@@ -214,7 +215,8 @@ void VellixViewPrivate::relayoutKeepingPlace()
     }
     keepingPlace = false;
     syncViewport();
-    probeCurrentPage();
+    if (pageMode == VellixView::PageMode::MultiPage)
+        probeCurrentPage();
 }
 
 void VellixViewPrivate::onDocumentStatusChanged()
@@ -504,8 +506,9 @@ void VellixView::setPageMode(PageMode mode)
     Q_D(VellixView);
     if (d->pageMode == mode)
         return;
+    const PageMode previousMode = d->pageMode;
     d->pageMode = mode;
-    d->relayout();
+    d->relayoutKeepingPlace(previousMode);
     emit pageModeChanged(d->pageMode);
 }
 
@@ -521,7 +524,7 @@ void VellixView::setZoomMode(ZoomMode mode)
     if (d->zoomMode == mode)
         return;
     d->zoomMode = mode;
-    d->relayoutKeepingPlace();
+    d->relayoutKeepingPlace(d->pageMode);
     emit zoomModeChanged(d->zoomMode);
 }
 
@@ -540,7 +543,7 @@ void VellixView::setZoomFactor(double factor)
     if (d->zoomFactor == factor)
         return;
     d->zoomFactor = factor;
-    d->relayoutKeepingPlace();
+    d->relayoutKeepingPlace(d->pageMode);
     emit zoomFactorChanged(d->zoomFactor);
 }
 

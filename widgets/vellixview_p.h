@@ -63,7 +63,7 @@ public:
     void refreshLayout();
     void dropPageImages();
     void relayout();
-    void relayoutKeepingPlace();
+    void relayoutKeepingPlace(VellixView::PageMode previousMode);
     void onDocumentStatusChanged();
     void adjustScrollBars();
     void syncViewport();
