@@ -121,11 +121,10 @@ void VellixBookmarkModelPrivate::readDestination(OutlineNode *node, FPDF_BOOKMAR
     const VellixEngine::Destination destination = walk.destinations.read(dest);
     if (!destination.readable)
         qCWarning(qLcBookmarks) << "bookmark with invalid location and/or zoom";
-    // What the destination does not give stays (0, 0) and zoom 0.
+    // What the destination does not give stays (0, 0), and zoom 0: keep the zoom.
     if (destination.hasLocation)
         node->location = destination.location;
-    if (destination.hasZoom)
-        node->zoom = destination.zoom;
+    node->zoom = destination.zoom;
     node->page = destination.page;
 }
 

@@ -34,23 +34,76 @@ constexpr MetaDataKey metaDataKeys[] = {
     { VellixDocument::MetaDataField::ModificationDate, "ModDate", true },
 };
 
-// D:YYYYMMDDHHmmSSOHH'mm' -> ISO 8601
-QDateTime parsePdfDate(QString text)
-{
-    if (text.startsWith(QLatin1String("D:")))
-        text.remove(0, 2);
-    text.insert(4, QLatin1Char('-'));
-    text.insert(7, QLatin1Char('-'));
-    text.insert(10, QLatin1Char('T'));
-    text.insert(13, QLatin1Char(':'));
-    text.insert(16, QLatin1Char(':'));
-    text.replace(QLatin1Char('\''), QLatin1Char(':'));
-    if (text.endsWith(QLatin1Char(':')))
-        text.chop(1);
-    return QDateTime::fromString(text, Qt::ISODate);
-}
-
 } // namespace
+
+// D:YYYYMMDDHHmmSSOHH'mm' as producers write it: every part after the year may
+// be left out (taking its first value), and the offset comes as Z, Z00'00',
+// +HH'mm', +HH'mm, +HHmm or +HH. Without an offset the time is local.
+QDateTime VellixDocumentPrivate::parsePdfDate(QStringView text)
+{
+    if (text.startsWith(u"D:"))
+        text = text.mid(2);
+    qsizetype pos = 0;
+    // The next two (or, for the year, four) digits, or -1.
+    const auto digits = [&](int count) {
+        if (pos + count > text.size())
+            return -1;
+        int value = 0;
+        for (int i = 0; i < count; ++i) {
+            const char16_t c = text.at(pos + i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        pos += count;
+        return value;
+    };
+    const auto atDigit = [&] { return pos < text.size() && text.at(pos).isDigit(); };
+
+    const int year = digits(4);
+    if (year < 0)
+        return QDateTime();
+    int parts[5] = { 1, 1, 0, 0, 0 }; // month, day, hour, minute, second
+    for (int &part : parts) {
+        if (!atDigit())
+            break;
+        part = digits(2);
+        if (part < 0)
+            return QDateTime();
+    }
+    const QDate date(year, parts[0], parts[1]);
+    const QTime time(parts[2], parts[3], parts[4]);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    if (pos == text.size())
+        return QDateTime(date, time, Qt::LocalTime);
+
+    const QChar sign = text.at(pos++);
+    if (sign != u'Z' && sign != u'+' && sign != u'-')
+        return QDateTime();
+    int hours = 0;
+    int minutes = 0;
+    if (pos < text.size()) {
+        hours = digits(2);
+        if (hours < 0 || hours > 23)
+            return QDateTime();
+        if (pos < text.size() && (text.at(pos) == u'\'' || text.at(pos) == u':'))
+            ++pos;
+        if (pos < text.size()) {
+            minutes = digits(2);
+            if (minutes < 0 || minutes > 59)
+                return QDateTime();
+            if (pos < text.size() && text.at(pos) == u'\'')
+                ++pos;
+        }
+        if (pos != text.size())
+            return QDateTime();
+    }
+    if (sign == u'Z')
+        return hours == 0 && minutes == 0 ? QDateTime(date, time, Qt::UTC) : QDateTime();
+    const int offset = (hours * 60 + minutes) * 60;
+    return QDateTime(date, time, Qt::OffsetFromUTC, sign == u'-' ? -offset : offset);
+}
 
 VellixDocumentPrivate::VellixDocumentPrivate(VellixDocument *q)
     : q_ptr(q), serial(vellixRegisterDocument()), loader(new VellixDocumentLoader(this))
@@ -183,7 +236,7 @@ QVariant VellixDocument::metaData(MetaDataField field) const
     lock.unlock();
 
     if (entry->isDate)
-        return QVariant(parsePdfDate(text));
+        return QVariant(VellixDocumentPrivate::parsePdfDate(text));
     return QVariant(text);
 }
 

@@ -166,7 +166,9 @@ public:
         Returns the document information entry \a field: a QString, or a QDateTime for the dates.
 
         An entry the document does not have gives an empty string or an invalid date; with no
-        document loaded the result is an empty QString.
+        document loaded the result is an empty QString. Dates are read as PDF writes them,
+        D:YYYYMMDDHHmmSS with every part after the year optional and an offset such as Z,
+        Z00'00' or +HH'mm'; a date without an offset is in local time.
     */
     QVariant metaData(MetaDataField field) const;
 

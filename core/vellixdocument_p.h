@@ -17,11 +17,13 @@
 
 #include <QtCore/qabstractitemmodel.h>
 #include <QtCore/qbuffer.h>
+#include <QtCore/qdatetime.h>
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qpoint.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qscopedpointer.h>
 #include <QtCore/qstring.h>
+#include <QtCore/qstringview.h>
 
 #include <atomic>
 #include <memory>
@@ -66,6 +68,10 @@ public:
 
     // Exported for the tests of the flag conversion.
     VELLIX_CORE_EXPORT static int engineRenderFlags(VellixDocumentRenderOptions::DrawFlags drawFlags);
+
+    // A date of the document information; invalid when the text is none.
+    // Exported for the tests, which feed it texts no fixture needs to carry.
+    VELLIX_CORE_EXPORT static QDateTime parsePdfDate(QStringView text);
 
     // Loading (vellixdocumentloader.cpp).
     void load(QIODevice *device, bool ownDevice);

@@ -33,6 +33,27 @@ VellixDocument::Error errorFromEngine(unsigned long engineError)
     }
 }
 
+// Whether the metadata at hand may belong to a redirect that the reply goes on
+// to follow. One it does not follow ends the reply, and finished() decides.
+bool mayFollowRedirect(const QNetworkReply *reply)
+{
+    if (reply->isFinished() || !reply->hasRawHeader("Location"))
+        return false;
+    switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+    case 301: case 302: case 303: case 305: case 307: case 308:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Readers look for the end-of-file marker in the last kilobyte; data cut short
+// of its document ends without one.
+bool hasEndOfFileMarker(const QByteArray &data)
+{
+    return data.right(1024).contains("%%EOF");
+}
+
 } // namespace
 
 VellixDocumentLoader::VellixDocumentLoader(VellixDocumentPrivate *d)
@@ -267,14 +288,16 @@ void VellixDocumentPrivate::loadFromReply(QNetworkReply *reply)
     // A reply deleted mid-download brings no more data and no finished signal.
     QObject::connect(reply, &QObject::destroyed, q, [this] { replyDestroyed(); });
 
-    const bool headersArrived = reply->isFinished()
-            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (reply->header(QNetworkRequest::ContentLengthHeader).isValid() || headersArrived) {
-        _q_tryLoadingWithSizeFromContentHeader();
-    } else {
+    // Each response of a redirect chain brings its own metadata; the length
+    // is read from the last.
+    if (!reply->isFinished()) {
         QObject::connect(reply, SIGNAL(metaDataChanged()),
                          q, SLOT(_q_tryLoadingWithSizeFromContentHeader()));
     }
+    const bool headersArrived = reply->isFinished()
+            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (reply->header(QNetworkRequest::ContentLengthHeader).isValid() || headersArrived)
+        _q_tryLoadingWithSizeFromContentHeader();
 }
 
 void VellixDocumentPrivate::_q_tryLoadingWithSizeFromContentHeader()
@@ -288,6 +311,10 @@ void VellixDocumentPrivate::_q_tryLoadingWithSizeFromContentHeader()
         fail(VellixDocument::Error::Unknown);
         return;
     }
+
+    // The redirect's own length (often 0) is not the document's.
+    if (mayFollowRedirect(reply))
+        return;
 
     // An error page is no document, whatever its length.
     const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -404,7 +431,19 @@ void VellixDocumentPrivate::checkComplete()
     EngineLocker lock;
     const int count = FPDF_GetPageCount(doc);
     bool complete = everyPageAvailable();
-    if (!complete) {
+    if (complete) {
+        // Opened from all the data there will be, yet a download shorter than its
+        // document still names pages that it does not hold. A file that ends as a
+        // file does but lacks a page is damaged, and loads as it would from disk.
+        for (; loader->firstPendingPage < count; ++loader->firstPendingPage) {
+            double width = 0;
+            double height = 0;
+            if (!FPDF_GetPageSizeByIndex(doc, loader->firstPendingPage, &width, &height)) {
+                complete = hasEndOfFileMarker(sequentialBuffer.data());
+                break;
+            }
+        }
+    } else {
         complete = true;
         for (; loader->firstPendingPage < count; ++loader->firstPendingPage) {
             if (loader->pageAvailability(lock, loader->firstPendingPage) != PDF_DATA_AVAIL) {

@@ -140,7 +140,7 @@ struct Destination
     bool hasLocation = false;
     QPointF location;        // view space of the destination page
     bool hasZoom = false;
-    qreal zoom = 0;
+    qreal zoom = 0;          // 0 without a zoom (null, or a kind that has none): keep the current one
     bool readable = false;   // the engine could read the location and zoom at all
 };
 

@@ -149,8 +149,8 @@ bool PageScan::readLocalDestination(FPDF_LINK annotation, VellixLinkPrivate *lin
         qCWarning(qLcLinks) << "link with invalid location and/or zoom @" << link->rects;
     if (destination.hasLocation)
         link->location = destination.location;
-    if (destination.hasZoom)
-        link->zoom = destination.zoom;
+    // 0 when the destination gives none, as /XYZ x y null does: keep the zoom.
+    link->zoom = destination.zoom;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "fixtures.h"
 
 #include <vellixdocument.h>
+#include <vellixdocument_p.h>
 
 #include <QtCore/qbuffer.h>
 #include <QtCore/qdatetime.h>
@@ -21,6 +22,8 @@ private slots:
     void metaData();
     void metaDataWithoutDocument();
     void invalidField();
+    void pdfDates_data();
+    void pdfDates();
     void pageSizes_data();
     void pageSizes();
     void labels_data();
@@ -59,7 +62,12 @@ void tst_DocumentInfo::metaData_data()
                                                 << QVariant(QStringLiteral("\uFEFFTitle"));
     QTest::newRow("author starting with U+FFFE") << "text-bom" << Field::Author
                                                  << QVariant(QString(QChar(0xFFFE)) + QStringLiteral("Author"));
-    QTest::newRow("short date is invalid") << "unicode-info" << Field::ModificationDate << QVariant(QDateTime());
+    QTest::newRow("date of only a year") << "unicode-info" << Field::ModificationDate
+                                         << QVariant(QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::LocalTime));
+    QTest::newRow("Ghostscript's Z00'00'") << "info-dates-ghostscript" << Field::CreationDate
+                                           << at(2023, 2, 24, 13, 26, 56, 0);
+    QTest::newRow("offset without its last apostrophe") << "info-dates-ghostscript" << Field::ModificationDate
+                                                        << at(2023, 2, 25, 8, 15, 0, 5 * 3600 + 30 * 60);
     QTest::newRow("missing entry") << "unicode-info" << Field::Keywords << QVariant(QString());
     QTest::newRow("no info dictionary") << "no-info" << Field::Title << QVariant(QString());
     QTest::newRow("no info dictionary, date") << "no-info" << Field::CreationDate << QVariant(QDateTime());
@@ -110,6 +118,71 @@ void tst_DocumentInfo::invalidField()
     QVERIFY(!doc.metaData(Field(-1)).isValid());
     doc.close();
     QVERIFY(!doc.metaData(Field(8)).isValid());
+}
+
+void tst_DocumentInfo::pdfDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected"); // invalid: not a date
+
+    const QDate day(2023, 2, 24);
+    const QTime time(13, 26, 56);
+    const auto offset = [&](int seconds) { return QDateTime(day, time, Qt::OffsetFromUTC, seconds); };
+    const QDateTime utc(day, time, Qt::UTC);
+    const QDateTime local(day, time, Qt::LocalTime);
+    const QDateTime none;
+
+    QTest::newRow("Z") << "D:20230224132656Z" << utc;
+    QTest::newRow("Z00'00' (Ghostscript)") << "D:20230224132656Z00'00'" << utc;
+    QTest::newRow("Z00'00") << "D:20230224132656Z00'00" << utc;
+    QTest::newRow("+HH'mm'") << "D:20230224132656+05'30'" << offset(5 * 3600 + 30 * 60);
+    QTest::newRow("+HH'mm") << "D:20230224132656+05'30" << offset(5 * 3600 + 30 * 60);
+    QTest::newRow("+HHmm") << "D:20230224132656+0530" << offset(5 * 3600 + 30 * 60);
+    QTest::newRow("+HH:mm") << "D:20230224132656+05:30" << offset(5 * 3600 + 30 * 60);
+    QTest::newRow("+HH") << "D:20230224132656+02" << offset(2 * 3600);
+    QTest::newRow("+HH'") << "D:20230224132656+02'" << offset(2 * 3600);
+    QTest::newRow("-HH'mm'") << "D:20230224132656-05'00'" << offset(-5 * 3600);
+    QTest::newRow("-00'00'") << "D:20230224132656-00'00'" << offset(0);
+    QTest::newRow("no offset: local time") << "D:20230224132656" << local;
+    QTest::newRow("without D:") << "20230224132656Z" << utc;
+
+    QTest::newRow("year") << "D:2023" << QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::LocalTime);
+    QTest::newRow("year and month") << "D:202302" << QDateTime(QDate(2023, 2, 1), QTime(0, 0), Qt::LocalTime);
+    QTest::newRow("date") << "D:20230224" << QDateTime(day, QTime(0, 0), Qt::LocalTime);
+    QTest::newRow("date and hour") << "D:2023022413" << QDateTime(day, QTime(13, 0), Qt::LocalTime);
+    QTest::newRow("no seconds, Z") << "D:202302241326Z" << QDateTime(day, QTime(13, 26), Qt::UTC);
+    QTest::newRow("date, offset") << "D:20230224+01'00'" << QDateTime(day, QTime(0, 0), Qt::OffsetFromUTC, 3600);
+
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("D: alone") << "D:" << none;
+    QTest::newRow("words") << "yesterday" << none;
+    QTest::newRow("three-digit year") << "D:202" << none;
+    QTest::newRow("odd digit") << "D:2023022" << none;
+    QTest::newRow("month 13") << "D:20231301" << none;
+    QTest::newRow("30 February") << "D:20230230" << none;
+    QTest::newRow("hour 24") << "D:20230224240000Z" << none;
+    QTest::newRow("offset hour 24") << "D:20230224132656+24'00'" << none;
+    QTest::newRow("offset minute 60") << "D:20230224132656+01'60'" << none;
+    QTest::newRow("Z with an offset") << "D:20230224132656Z05'00'" << none;
+    QTest::newRow("unknown zone letter") << "D:20230224132656X" << none;
+    QTest::newRow("trailing text") << "D:20230224132656Z junk" << none;
+    QTest::newRow("ISO form") << "2023-02-24T13:26:56Z" << none;
+    QTest::newRow("lower-case d:") << "d:20230224132656Z" << none;
+}
+
+void tst_DocumentInfo::pdfDates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+
+    const QDateTime actual = VellixDocumentPrivate::parsePdfDate(text);
+    QCOMPARE(actual.isValid(), expected.isValid());
+    if (!expected.isValid())
+        return;
+    QCOMPARE(actual.timeSpec(), expected.timeSpec());
+    QCOMPARE(actual.date(), expected.date());
+    QCOMPARE(actual.time(), expected.time());
+    QCOMPARE(actual.offsetFromUtc(), expected.offsetFromUtc());
 }
 
 void tst_DocumentInfo::pageSizes_data()

@@ -22,6 +22,8 @@ class tst_ProgressiveLoad : public QObject
 private slots:
     void download_data();
     void download();
+    void redirect_data();
+    void redirect();
     void readyOnlyWhenAllPagesArrived_data();
     void readyOnlyWhenAllPagesArrived();
     void closeWhileWaitingForData();
@@ -98,6 +100,13 @@ void tst_ProgressiveLoad::download_data()
     QTest::newRow("linearized, truncated, announced as whole") << "linearized" << "" << 512 << 9000 << true << 200
                                                                << qint64(-1) << failed << Error::InvalidFileFormat
                                                                << -1 << QString();
+    QTest::newRow("first section ahead") << "pages-after-first-section" << "" << 64 << -1 << true << 200
+                                         << qint64(-1) << ready << Error::None << 3 << QString();
+    // The announced length ends after page 1: the engine opens three pages, two of them not
+    // there. Data that stops short of the document is no document of that format.
+    QTest::newRow("first section ahead, announced short") << "pages-after-first-section" << "" << 64 << 1517
+                                                          << true << 200 << qint64(-1) << failed
+                                                          << Error::InvalidFileFormat << 0 << QString();
     QTest::newRow("negative /Prev") << "bug_1324189.pdf" << "" << 16 << -1 << true << 200 << qint64(-1)
                                     << failed << Error::InvalidFileFormat << 0 << QString();
     QTest::newRow("negative /XRefStm") << "bug_1324503.pdf" << "" << 16 << -1 << true << 200 << qint64(-1)
@@ -171,6 +180,62 @@ void tst_ProgressiveLoad::download()
         QCOMPARE(doc.metaData(VellixDocument::MetaDataField::Title).toString(), title);
         for (int page = 0; page < doc.pageCount(); ++page)
             QCOMPARE(doc.pagePointSize(page), QSizeF(612, 792));
+    }
+}
+
+void tst_ProgressiveLoad::redirect_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("redirectBody");
+    QTest::addColumn<int>("targetStatus");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<Error>("error");
+
+    const QByteArray page = "<html><body>Moved <a href=\"/doc.pdf\">here</a></body></html>";
+    QTest::newRow("302, empty") << 302 << QByteArray() << 200 << Status::Ready << Error::None;
+    QTest::newRow("302 with a page") << 302 << page << 200 << Status::Ready << Error::None;
+    QTest::newRow("301") << 301 << page << 200 << Status::Ready << Error::None;
+    QTest::newRow("307") << 307 << QByteArray() << 200 << Status::Ready << Error::None;
+    // The final response's status counts, not the redirect's.
+    QTest::newRow("to a missing file") << 302 << page << 404 << Status::Error << Error::FileNotFound;
+}
+
+// The length and status come from the response that carries the document.
+void tst_ProgressiveLoad::redirect()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, redirectBody);
+    QFETCH(int, targetStatus);
+    QFETCH(Status, status);
+    QFETCH(Error, error);
+
+    TestHttpServer server;
+    server.setBody(fixtureData(QStringLiteral("many-pages")));
+    server.setChunkSize(512);
+    server.setChunkIntervalMs(1);
+    server.setStatusCode(targetStatus);
+    server.setRedirect(QStringLiteral("/old.pdf"), QStringLiteral("/doc.pdf"), code, redirectBody);
+    QVERIFY(server.listen());
+
+    Load load;
+    VellixDocument doc;
+    connect(&doc, &VellixDocument::statusChanged, this, [&load](Status s) {
+        load.statuses.append(SignalRecorder::formatArgument(QVariant::fromValue(s)));
+    });
+    load.reply.reset(m_manager.get(QNetworkRequest(server.url(QStringLiteral("/old.pdf")))));
+    doc.load(load.reply.data());
+    QTRY_VERIFY_WITH_TIMEOUT(load.reply->isFinished(), 20000);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(load.reply->url(), server.url());
+    QCOMPARE(load.statuses, QStringList({ QStringLiteral("Loading"),
+                                          status == Status::Ready ? QStringLiteral("Ready") : QStringLiteral("Error") }));
+    QCOMPARE(doc.status(), status);
+    QCOMPARE(doc.error(), error);
+    if (status == Status::Ready) {
+        QCOMPARE(doc.pageCount(), 60);
+        QCOMPARE(doc.pagePointSize(59), QSizeF(612, 792));
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QtTest/qtest.h>
 
 #include <functional>
+#include <iterator>
 
 using Role = VellixBookmarkModel::Role;
 using Status = VellixDocument::Status;
@@ -270,32 +271,41 @@ void tst_VellixBookmarkModel::tree()
 
 void tst_VellixBookmarkModel::destinationsOnTransformedPages_data()
 {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("page");
     QTest::addColumn<QPointF>("location");
     QTest::addColumn<qreal>("zoom");
 
-    // The link model's test reads the same table from the links of page 0.
-    for (const FixtureDestination &dest : fixtureDestinations) {
-        QTest::newRow(dest.title) << QString::fromUtf8(dest.title) << dest.page << dest.location
-                                  << dest.zoom;
-    }
+    // The link model's test reads the same tables from the links of page 0.
+    const auto add = [](const char *fixture, const auto &table) {
+        for (const FixtureDestination &dest : table) {
+            QTest::addRow("%s: %s", fixture, dest.title)
+                    << QString::fromLatin1(fixture) << int(std::size(table)) << QString::fromUtf8(dest.title)
+                    << dest.page << dest.location << dest.zoom;
+        }
+    };
+    add("destinations", fixtureDestinations);
+    add("destinations-keep-zoom", fixtureKeepZoomDestinations);
 }
 
 // A destination point is placed through the page it lies on, with that page's rotation
 // and the origin of its boxes, not just flipped by the page height.
 void tst_VellixBookmarkModel::destinationsOnTransformedPages()
 {
+    QFETCH(QString, fixture);
+    QFETCH(int, rows);
     QFETCH(QString, title);
     QFETCH(int, page);
     QFETCH(QPointF, location);
     QFETCH(qreal, zoom);
 
     VellixDocument doc;
-    QCOMPARE(doc.load(fixturePath(QStringLiteral("destinations"))), VellixDocument::Error::None);
+    QCOMPARE(doc.load(fixturePath(fixture)), VellixDocument::Error::None);
     VellixBookmarkModel model;
     model.setDocument(&doc);
-    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.rowCount(), rows);
 
     const QModelIndexList found = model.match(model.index(0, 0), int(Role::Title), title, 1,
                                               Qt::MatchExactly);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <vector>
 
 using Role = VellixLinkModel::Role;
@@ -164,10 +165,11 @@ void tst_VellixLinkModel::rows_data()
     // Page 0 is 792 points high, page 1 400; view coordinates run downwards from the top.
     QTest::newRow("goto other page") << 0 << 0 << Rects{ { 72, 72, 100, 20 } } << 1 << QPointF(20, 20) << 2.0
                                      << none;
-    QTest::newRow("fit") << 0 << 1 << Rects{ { 200, 72, 100, 20 } } << 1 << origin << 1.0 << none;
+    // Without a zoom of their own, destinations keep the reader's: zoom 0.
+    QTest::newRow("fit") << 0 << 1 << Rects{ { 200, 72, 100, 20 } } << 1 << origin << 0.0 << none;
     QTest::newRow("this page, zoom 0") << 0 << 2 << Rects{ { 72, 122, 100, 20 } } << 0 << QPointF(72, 292)
-                                       << 1.0 << none;
-    QTest::newRow("xyz all null") << 0 << 3 << Rects{ { 200, 122, 100, 20 } } << 1 << origin << 1.0 << none;
+                                       << 0.0 << none;
+    QTest::newRow("xyz all null") << 0 << 3 << Rects{ { 200, 122, 100, 20 } } << 1 << origin << 0.0 << none;
     QTest::newRow("uri") << 0 << 4 << Rects{ { 72, 172, 150, 20 } } << -1 << origin << 1.0
                          << QUrl(QStringLiteral("https://example.com/uri?q=1"));
     QTest::newRow("launch") << 0 << 5 << Rects{ { 72, 222, 100, 20 } } << -1 << origin << 1.0
@@ -598,31 +600,41 @@ void tst_VellixLinkModel::staleDocument()
 
 void tst_VellixLinkModel::destinationsOnTransformedPages_data()
 {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("rows");
     QTest::addColumn<QRectF>("rect");
     QTest::addColumn<int>("destination");
     QTest::addColumn<QPointF>("location");
     QTest::addColumn<qreal>("zoom");
 
-    // The bookmark model's test reads the same table from the outline.
-    for (const FixtureDestination &dest : fixtureDestinations) {
-        QTest::newRow(dest.title) << dest.linkRect << dest.page << dest.location << dest.zoom;
-    }
+    // The bookmark model's test reads the same tables from the outline.
+    const auto add = [](const char *fixture, const auto &table) {
+        for (const FixtureDestination &dest : table) {
+            QTest::addRow("%s: %s", fixture, dest.title)
+                    << QString::fromLatin1(fixture) << int(std::size(table)) << dest.linkRect << dest.page
+                    << dest.location << dest.zoom;
+        }
+    };
+    add("destinations", fixtureDestinations);
+    add("destinations-keep-zoom", fixtureKeepZoomDestinations);
 }
 
 // A destination point is placed through the page it lies on, with that page's rotation
 // and the origin of its boxes, not through the page of the link.
 void tst_VellixLinkModel::destinationsOnTransformedPages()
 {
+    QFETCH(QString, fixture);
+    QFETCH(int, rows);
     QFETCH(QRectF, rect);
     QFETCH(int, destination);
     QFETCH(QPointF, location);
     QFETCH(qreal, zoom);
 
     VellixDocument doc;
-    QCOMPARE(doc.load(fixturePath(QStringLiteral("destinations"))), VellixDocument::Error::None);
+    QCOMPARE(doc.load(fixturePath(fixture)), VellixDocument::Error::None);
     VellixLinkModel model;
     model.setDocument(&doc);
-    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.rowCount(), rows);
 
     const VellixLink link = model.linkAt(rect.center());
     QCOMPARE(link.rectangles(), QList<QRectF>{ rect });

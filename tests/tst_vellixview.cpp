@@ -234,12 +234,16 @@ private slots:
     void linkCursor();
     void linkFollowing_data();
     void linkFollowing();
+    void linksWithoutZoomKeepIt_data();
+    void linksWithoutZoomKeepIt();
     void linkDebugMessages();
     void destructionOrders_data();
     void destructionOrders();
     void cacheStaysWithinBudget();
     void zoomKeepsPlace_data();
     void zoomKeepsPlace();
+    void pageModeKeepsPlace_data();
+    void pageModeKeepsPlace();
 };
 
 void tst_VellixView::metaObjectInterface()
@@ -1385,6 +1389,68 @@ void tst_VellixView::linkFollowing()
     QCOMPARE(view.zoomFactor(), zoom);
 }
 
+void tst_VellixView::linksWithoutZoomKeepIt_data()
+{
+    QTest::addColumn<PageMode>("pageMode");
+    QTest::addColumn<ZoomMode>("zoomMode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qreal>("linkZoom"); // 0: none, the zoom shown is recorded
+
+    const auto add = [](const char *name, PageMode pageMode, ZoomMode zoomMode) {
+        for (const FixtureDestination &dest : fixtureKeepZoomDestinations) {
+            QTest::addRow("%s, %s", name, dest.title)
+                    << pageMode << zoomMode << QString::fromLatin1(dest.title) << dest.zoom;
+        }
+    };
+    add("single page", PageMode::SinglePage, ZoomMode::Custom);
+    add("all pages", PageMode::MultiPage, ZoomMode::Custom);
+    add("fit to width", PageMode::MultiPage, ZoomMode::FitToWidth);
+}
+
+// A destination without a zoom leaves the view at its own, and the history
+// records the zoom shown; one with a zoom is recorded with it.
+void tst_VellixView::linksWithoutZoomKeepIt()
+{
+    QFETCH(PageMode, pageMode);
+    QFETCH(ZoomMode, zoomMode);
+    QFETCH(QString, title);
+    QFETCH(qreal, linkZoom);
+
+    const FixtureDestination *dest = nullptr;
+    for (const FixtureDestination &candidate : fixtureKeepZoomDestinations) {
+        if (title == QLatin1String(candidate.title))
+            dest = &candidate;
+    }
+    QVERIFY(dest);
+
+    VellixDocument doc;
+    QVERIFY(load(doc, "destinations-keep-zoom"));
+    VellixView view;
+    prepare(view, QSize(600, 700));
+    view.setPageMode(pageMode);
+    view.setZoomMode(zoomMode);
+    view.setZoomFactor(1.5);
+    view.setDocument(&doc);
+    QVERIFY(showAndWait(view));
+    VellixPageNavigator *navigator = view.pageNavigator();
+    QCOMPARE(navigator->currentPage(), 0);
+
+    const PageGeometry page0 = d(view)->layout.pageGeometries.value(0);
+    const double shown = zoomMode == ZoomMode::Custom ? 1.5 : page0.scale;
+    QVERIFY(shown > 0 && !qFuzzyCompare(shown, 1.0));
+    const QPointF centre = dest->linkRect.center() * (d(view)->screenResolution * shown);
+    const QPoint click = (page0.rect.topLeft() - scrollValue(view) + centre).toPoint();
+    QVERIFY(view.viewport()->rect().contains(click));
+
+    QSignalSpy jumped(navigator, &VellixPageNavigator::jumped);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, click);
+    QCOMPARE(jumped.count(), 1);
+    QCOMPARE(navigator->currentPage(), dest->page);
+    QCOMPARE(navigator->currentZoom(), linkZoom > 0 ? linkZoom : shown);
+    QCOMPARE(view.zoomMode(), zoomMode);
+    QCOMPARE(view.zoomFactor(), 1.5);
+}
+
 void tst_VellixView::linkDebugMessages()
 {
     VellixDocument doc;
@@ -1633,6 +1699,79 @@ void tst_VellixView::zoomKeepsPlace()
             QVERIFY(qAbs(after.x() - before.x()) * rect.width() <= 1.0);
     }
     QCOMPARE(moves.count(), 0);
+}
+
+void tst_VellixView::pageModeKeepsPlace_data()
+{
+    QTest::addColumn<PageMode>("from");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("userScroll");
+
+    // Without a scroll of its own the view shows the top of the page it jumped to.
+    QTest::newRow("single to all, after a jump") << PageMode::SinglePage << 1.0 << 10 << 0;
+    QTest::newRow("all to single, after a jump") << PageMode::MultiPage << 1.0 << 30 << 0;
+    // The end of the range holds the last page lower than its top.
+    QTest::newRow("single to all, last page") << PageMode::SinglePage << 0.25 << 59 << 0;
+    // Scrolled into the page, the point of it under the probe line stays there.
+    QTest::newRow("single to all, inside the page") << PageMode::SinglePage << 2.0 << 10 << 300;
+    QTest::newRow("all to single, inside the page") << PageMode::MultiPage << 2.0 << 30 << 500;
+    QTest::newRow("single to all, first page") << PageMode::SinglePage << 1.0 << 0 << 100;
+}
+
+// Switching the page mode shows the page the navigator names, at the same place.
+void tst_VellixView::pageModeKeepsPlace()
+{
+    QFETCH(PageMode, from);
+    QFETCH(double, zoom);
+    QFETCH(int, page);
+    QFETCH(int, userScroll);
+
+    VellixDocument doc;
+    QVERIFY(load(doc, "many-pages"));
+    VellixView view;
+    prepare(view, QSize(500, 400));
+    QVERIFY(showAndWait(view));
+    view.setPageMode(from);
+    view.setZoomFactor(zoom);
+    view.setDocument(&doc);
+    VellixPageNavigator *navigator = view.pageNavigator();
+    navigator->jump(page, QPointF(), 0);
+    QScrollBar *vertical = view.verticalScrollBar();
+    if (userScroll)
+        vertical->setValue(vertical->value() + userScroll);
+    QCOMPARE(navigator->currentPage(), page);
+
+    const QPointF anchor(0.5 * view.viewport()->width(), 0.4 * view.viewport()->height());
+    const auto placeY = [&] {
+        const QRect rect = d(view)->layout.pageGeometries.value(page).rect;
+        return (vertical->value() + anchor.y() - rect.top()) / rect.height();
+    };
+    const double before = placeY();
+    QSignalSpy moves(navigator, &VellixPageNavigator::currentPageChanged);
+    const PageMode to = from == PageMode::SinglePage ? PageMode::MultiPage : PageMode::SinglePage;
+    view.setPageMode(to);
+
+    const auto check = [&] {
+        QCOMPARE(navigator->currentPage(), page);
+        const QRect rect = d(view)->layout.pageGeometries.value(page).rect;
+        QVERIFY(d(view)->isPageVisible(page));
+        // After a jump its top stays in view.
+        if (userScroll == 0)
+            QVERIFY(rect.top() >= vertical->value() && rect.top() < vertical->value() + view.viewport()->height());
+        // At either end of the document the place may lie beyond the scroll range.
+        if (vertical->value() > vertical->minimum() && vertical->value() < vertical->maximum()) {
+            QVERIFY2(qAbs(placeY() - before) * rect.height() <= 1.0,
+                     qPrintable(QStringLiteral("%1 of the page's height instead of %2").arg(placeY()).arg(before)));
+        }
+        QCOMPARE(moves.count(), 0);
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    // And back again.
+    view.setPageMode(from);
+    check();
 }
 
 QTEST_MAIN(tst_VellixView)

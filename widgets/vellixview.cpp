@@ -181,17 +181,18 @@ void VellixViewPrivate::relayout()
     dropPageImages();
 }
 
-// In multi-page mode a new zoom keeps the current page in view at the same
-// place: the point of it under the probe line stays there, or its top, if the
-// view still shows it as a jump left it. Otherwise the same scroll position
-// would show a page far away.
-void VellixViewPrivate::relayoutKeepingPlace()
+// In multi-page mode a new zoom, and a change to or from it, keeps the current
+// page in view at the same place: the point of it under the probe line stays
+// there, or its top, if the view still shows it as a jump left it. Otherwise
+// the same scroll position would show a page far away. The layout at hand is
+// still the one of previousMode.
+void VellixViewPrivate::relayoutKeepingPlace(VellixView::PageMode previousMode)
 {
     Q_Q(VellixView);
     const int page = pageNavigator->currentPage();
     const auto before = layout.pageGeometries.constFind(page);
-    if (pageMode != VellixView::PageMode::MultiPage || before == layout.pageGeometries.cend()
-            || before->rect.isEmpty()) {
+    if ((pageMode != VellixView::PageMode::MultiPage && previousMode != VellixView::PageMode::MultiPage)
+            || before == layout.pageGeometries.cend() || before->rect.isEmpty()) {
         relayout();
         return;
     }
@@ -214,7 +215,8 @@ void VellixViewPrivate::relayoutKeepingPlace()
     }
     keepingPlace = false;
     syncViewport();
-    probeCurrentPage();
+    if (pageMode == VellixView::PageMode::MultiPage)
+        probeCurrentPage();
 }
 
 void VellixViewPrivate::onDocumentStatusChanged()
@@ -388,11 +390,14 @@ void VellixViewPrivate::evictPageImagesOverBudget()
     }
 }
 
+double VellixViewPrivate::shownZoom(int page) const
+{
+    return zoomMode == VellixView::ZoomMode::Custom ? zoomFactor : layout.pageGeometries.value(page).scale;
+}
+
 QTransform VellixViewPrivate::pageToScreenTransform(int page) const
 {
-    const double zoom = zoomMode == VellixView::ZoomMode::Custom
-            ? zoomFactor : layout.pageGeometries.value(page).scale;
-    const double s = screenResolution * zoom;
+    const double s = screenResolution * shownZoom(page);
     return QTransform::fromScale(s, s);
 }
 
@@ -501,8 +506,9 @@ void VellixView::setPageMode(PageMode mode)
     Q_D(VellixView);
     if (d->pageMode == mode)
         return;
+    const PageMode previousMode = d->pageMode;
     d->pageMode = mode;
-    d->relayout();
+    d->relayoutKeepingPlace(previousMode);
     emit pageModeChanged(d->pageMode);
 }
 
@@ -518,7 +524,7 @@ void VellixView::setZoomMode(ZoomMode mode)
     if (d->zoomMode == mode)
         return;
     d->zoomMode = mode;
-    d->relayoutKeepingPlace();
+    d->relayoutKeepingPlace(d->pageMode);
     emit zoomModeChanged(d->zoomMode);
 }
 
@@ -537,7 +543,7 @@ void VellixView::setZoomFactor(double factor)
     if (d->zoomFactor == factor)
         return;
     d->zoomFactor = factor;
-    d->relayoutKeepingPlace();
+    d->relayoutKeepingPlace(d->pageMode);
     emit zoomFactorChanged(d->zoomFactor);
 }
 
@@ -609,7 +615,10 @@ void VellixView::mouseReleaseEvent(QMouseEvent *event)
             continue;
         if (link.isValid()) {
             qCDebug(lcViewLinks) << event << ": jumping to" << link;
-            d->pageNavigator->jump(link.page(), link.location(), link.zoom());
+            // A destination without a zoom keeps the one shown, and the history
+            // records that one rather than whatever it held before.
+            const qreal zoom = link.zoom() > 0 ? link.zoom() : d->shownZoom(it.key());
+            d->pageNavigator->jump(link.page(), link.location(), zoom);
         }
         return;
     }

@@ -63,7 +63,7 @@ public:
     void refreshLayout();
     void dropPageImages();
     void relayout();
-    void relayoutKeepingPlace();
+    void relayoutKeepingPlace(VellixView::PageMode previousMode);
     void onDocumentStatusChanged();
     void adjustScrollBars();
     void syncViewport();
@@ -77,6 +77,8 @@ public:
                  VellixLink *link);
     void storePageImage(int page, QSize requestedSize, const QImage &image);
     void evictPageImagesOverBudget();
+    // The zoom a page is shown at: the factor, or what a fit mode made of it.
+    double shownZoom(int page) const;
     QTransform pageToScreenTransform(int page) const;
 
     VellixView *q_ptr;

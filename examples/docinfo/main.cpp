@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 // Prints what Vellix reads from a PDF: status, error, pages with their sizes
-// and labels, and the document information.
+// and labels, and the document information. When the document cannot be read,
+// standard error says why in words.
 //
 //   docinfo [--password PW] FILE.pdf
 //   docinfo [--password PW] http://host/doc.pdf     (loads while it downloads)
@@ -11,6 +12,7 @@
 
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qcoreapplication.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qmetaobject.h>
 #include <QtCore/qtextstream.h>
 #include <QtCore/qurl.h>
@@ -18,6 +20,33 @@
 #include <QtNetwork/qnetworkreply.h>
 
 static QTextStream out(stdout);
+static QTextStream err(stderr);
+
+// Why a document could not be read, in words.
+static QString reason(const VellixDocument &doc, bool fromNetwork)
+{
+    using Error = VellixDocument::Error;
+    switch (doc.error()) {
+    case Error::IncorrectPassword:
+        return doc.password().isEmpty()
+                ? QStringLiteral("a password is required; give it with --password")
+                : QStringLiteral("the password is wrong");
+    case Error::UnsupportedSecurityScheme:
+        return QStringLiteral("it is encrypted in a way that is not supported");
+    case Error::InvalidFileFormat:
+        return fromNetwork ? QStringLiteral("what arrived is not a whole PDF document")
+                           : QStringLiteral("it is not a PDF document, or it is damaged");
+    case Error::FileNotFound:
+        return fromNetwork ? QStringLiteral("it could not be downloaded")
+                           : QStringLiteral("the file cannot be read");
+    case Error::None:
+    case Error::Unknown:
+    case Error::DataNotYetAvailable:
+        break;
+    }
+    return fromNetwork ? QStringLiteral("the download could not be read as a PDF document")
+                       : QStringLiteral("it could not be opened");
+}
 
 static void printDocument(VellixDocument &doc)
 {
@@ -86,12 +115,29 @@ int main(int argc, char *argv[])
         printDocument(doc);
         // Taken before closing, which leaves the document without a status.
         loaded = doc.status() == VellixDocument::Status::Ready;
+        if (!loaded) {
+            out.flush();
+            err << "docinfo: cannot read " << source << ": " << reason(doc, true) << '\n';
+        }
         doc.close();
         delete reply;
     } else {
+        const QFileInfo info(source);
+        if (!info.exists()) {
+            err << "docinfo: " << source << ": no such file\n";
+            return 2;
+        }
+        if (info.isDir()) {
+            err << "docinfo: " << source << " is a directory, not a PDF file\n";
+            return 2;
+        }
         doc.load(source);
         printDocument(doc);
         loaded = doc.status() == VellixDocument::Status::Ready;
+        if (!loaded) {
+            out.flush();
+            err << "docinfo: cannot read " << source << ": " << reason(doc, false) << '\n';
+        }
     }
     out.flush();
     return loaded ? 0 : 2;

@@ -18,7 +18,6 @@
 
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qfileinfo.h>
-#include <QtCore/qmetaobject.h>
 #include <QtCore/qsavefile.h>
 #include <QtCore/qtimer.h>
 #include <QtGui/qaction.h>
@@ -167,6 +166,27 @@ Viewer::Viewer()
     window.resize(900, 700);
 }
 
+// Why a document could not be opened, in words.
+QString reason(VellixDocument::Error error)
+{
+    using Error = VellixDocument::Error;
+    switch (error) {
+    case Error::IncorrectPassword:
+        return QStringLiteral("it needs a password");
+    case Error::UnsupportedSecurityScheme:
+        return QStringLiteral("it is encrypted in a way that is not supported");
+    case Error::InvalidFileFormat:
+        return QStringLiteral("it is not a PDF document, or it is damaged");
+    case Error::FileNotFound:
+        return QStringLiteral("the file cannot be read");
+    case Error::None:
+    case Error::Unknown:
+    case Error::DataNotYetAvailable:
+        break;
+    }
+    return QStringLiteral("it could not be opened");
+}
+
 bool Viewer::open(const QString &fileName, const QString &password)
 {
     // A new document starts at its first page with no history.
@@ -176,12 +196,27 @@ bool Viewer::open(const QString &fileName, const QString &password)
     back->setEnabled(false);
     forward->setEnabled(false);
 
+    const auto fail = [this, &fileName](const QString &why) {
+        std::fprintf(stderr, "pdfviewer: cannot open %s: %s\n", qPrintable(fileName), qPrintable(why));
+        window.statusBar()->showMessage(QStringLiteral("Cannot open %1: %2").arg(fileName, why));
+        return false;
+    };
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return fail(QStringLiteral("no such file"));
+    if (info.isDir())
+        return fail(QStringLiteral("it is a directory, not a PDF file"));
+
     document.setPassword(password);
     VellixDocument::Error error = document.load(fileName);
     while (error == VellixDocument::Error::IncorrectPassword) {
+        // The engine tells a missing password from a wrong one only by what was given.
+        const QString prompt = document.password().isEmpty()
+                ? QStringLiteral("%1 is protected by a password.\n\nPassword:")
+                : QStringLiteral("The password was wrong.\n\nPassword for %1:");
         bool ok = false;
         const QString typed = QInputDialog::getText(&window, QStringLiteral("Password"),
-                                                    QStringLiteral("Password for %1:").arg(fileName),
+                                                    prompt.arg(info.fileName()),
                                                     QLineEdit::Password, QString(), &ok);
         if (!ok)
             break;
@@ -189,11 +224,9 @@ bool Viewer::open(const QString &fileName, const QString &password)
         error = document.load(fileName);
     }
     if (error != VellixDocument::Error::None) {
-        const QString key = QString::fromLatin1(QMetaEnum::fromType<VellixDocument::Error>()
-                                                        .valueToKey(int(error)));
-        std::fprintf(stderr, "pdfviewer: cannot open %s: %s\n", qPrintable(fileName), qPrintable(key));
-        window.statusBar()->showMessage(QStringLiteral("Cannot open %1: %2").arg(fileName, key));
-        return false;
+        if (error == VellixDocument::Error::IncorrectPassword && !document.password().isEmpty())
+            return fail(QStringLiteral("the password is wrong"));
+        return fail(reason(error));
     }
     window.setWindowTitle(QFileInfo(fileName).fileName());
     return true;

@@ -48,4 +48,12 @@ inline const FixtureDestination fixtureDestinations[] = {
     { "Rotated 270, offset", QRectF(72, 292, 150, 20), 3, QPointF(100, 330), 1.25 },
 };
 
+// The "destinations-keep-zoom" fixture, the same way: zoom 0 keeps the reader's zoom.
+inline const FixtureDestination fixtureKeepZoomDestinations[] = {
+    { "Zoom null", QRectF(72, 172, 150, 20), 1, QPointF(72, 92), 0.0 },
+    { "All null", QRectF(72, 212, 150, 20), 1, QPointF(0, 0), 0.0 },
+    { "Zoom 3", QRectF(72, 252, 150, 20), 1, QPointF(72, 92), 3.0 },
+    { "No x, zoom 0.5", QRectF(72, 292, 150, 20), 0, QPointF(0, 0), 0.5 },
+};
+
 #endif // FIXTURES_H

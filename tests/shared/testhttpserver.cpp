@@ -19,6 +19,9 @@ static QByteArray reasonPhrase(int code)
     case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
@@ -68,6 +71,14 @@ void TestHttpServer::setSendContentLength(bool send) { m_sendContentLength = sen
 void TestHttpServer::setStatusCode(int code) { m_statusCode = code; }
 void TestHttpServer::setCutAfter(qint64 bytes) { m_cutAfter = bytes; }
 void TestHttpServer::setPauseAfter(qint64 bytes) { m_pauseAfter = bytes; }
+
+void TestHttpServer::setRedirect(const QString &from, const QString &to, int code, const QByteArray &body)
+{
+    m_redirectFrom = from.toUtf8();
+    m_redirectTo = to.toUtf8();
+    m_redirectCode = code;
+    m_redirectBody = body;
+}
 
 void TestHttpServer::resume()
 {
@@ -119,9 +130,29 @@ void TestHttpServer::readRequest()
     }
 }
 
+// Whether the request was for the redirected path, and if so answers it whole.
+bool TestHttpServer::answerRedirect()
+{
+    if (m_redirectFrom.isEmpty())
+        return false;
+    // "GET /path HTTP/1.1"
+    const QList<QByteArray> requestLine = m_request.left(m_request.indexOf('\n')).trimmed().split(' ');
+    if (requestLine.size() < 2 || requestLine.at(1) != m_redirectFrom)
+        return false;
+    m_socket->write("HTTP/1.1 " + QByteArray::number(m_redirectCode) + ' ' + reasonPhrase(m_redirectCode)
+                    + "\r\nLocation: " + m_redirectTo + "\r\nContent-Type: text/html\r\nContent-Length: "
+                    + QByteArray::number(m_redirectBody.size()) + "\r\nConnection: close\r\n\r\n"
+                    + m_redirectBody);
+    m_state = State::Closing;
+    m_socket->disconnectFromHost();
+    return true;
+}
+
 void TestHttpServer::startResponse()
 {
     ++m_requestCount;
+    if (answerRedirect())
+        return;
     m_bytesSent = 0;
     m_paused = false;
     m_resumed = false;

@@ -36,6 +36,10 @@ public:
     void setStatusCode(int code);
     void setCutAfter(qint64 bytes);         // abort the connection after that many body bytes; -1: never
     void setPauseAfter(qint64 bytes);       // hold back the rest until resume(); -1: never
+    // Requests for `from` are answered with `code`, a Location header naming `to` and `body`
+    // (announced with its length); every other request gets the configured body.
+    void setRedirect(const QString &from, const QString &to, int code = 302,
+                     const QByteArray &body = QByteArray());
     void resume();
 
     bool isPaused() const;
@@ -51,6 +55,7 @@ private:
     void serveNext();
     void readRequest();
     void startResponse();
+    bool answerRedirect();
     void sendChunk();
     void endResponse();
     void abortWhenFlushed();
@@ -71,6 +76,10 @@ private:
     int m_statusCode = 200;
     qint64 m_cutAfter = -1;
     qint64 m_pauseAfter = -1;
+    QByteArray m_redirectFrom;
+    QByteArray m_redirectTo;
+    int m_redirectCode = 302;
+    QByteArray m_redirectBody;
 
     qint64 m_bytesSent = 0;
     int m_requestCount = 0;
