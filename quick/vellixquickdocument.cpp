@@ -4,6 +4,8 @@
 #include "vellixquickdocument_p.h"
 #include "vellixquickcarrierfile_p.h"
 
+#include <vellixdocument_p.h>
+
 #include <QtCore/qcoreapplication.h>
 #include <QtQml/qqmlcontext.h>
 #include <QtQml/qqmlfile.h>
@@ -68,14 +70,38 @@ void VellixQuickDocument::setSource(const QUrl &source)
 
     const QQmlContext *context = qmlContext(this);
     m_effectiveUrl = context ? context->resolvedUrl(source) : source;
-    if (m_effectiveUrl.isValid() && m_document)
+    // Another file: the password of this one goes with it.
+    loadEffectiveUrl(false);
+}
+
+void VellixQuickDocument::loadEffectiveUrl(bool keepPassword)
+{
+    if (!m_effectiveUrl.isValid() || !m_document)
+        return;
+    if (m_loading) {
+        // A handler of the load's own signals set a password: that load ends
+        // first, then the document loads again with it.
+        m_reloadPending = true;
+        return;
+    }
+    m_loading = true;
+    VellixDocumentPrivate *d = VellixDocumentPrivate::get(m_document);
+    do {
+        m_reloadPending = false;
+        d->keepPasswordOnClose = keepPassword;
         m_document->load(QQmlFile::urlToLocalFileOrQrc(m_effectiveUrl));
+        d->keepPasswordOnClose = false;
+        keepPassword = true;
+    } while (m_reloadPending && m_document);
+    m_loading = false;
 }
 
 void VellixQuickDocument::reloadOnPasswordChange()
 {
-    if (m_effectiveUrl.isValid() && m_document)
-        m_document->load(QQmlFile::urlToLocalFileOrQrc(m_effectiveUrl));
+    // The close of a load for another source clears the password it had.
+    if (m_document && m_document->status() == VellixDocument::Status::Unloading)
+        return;
+    loadEffectiveUrl(true);
 }
 
 void VellixQuickDocument::onDocumentStatusChanged(VellixDocument::Status status)

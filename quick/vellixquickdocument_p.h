@@ -87,6 +87,7 @@ Q_SIGNALS:
 
 private:
     void updateMaxPageSize() const;
+    void loadEffectiveUrl(bool keepPassword);
     void reloadOnPasswordChange();
     void onDocumentStatusChanged(VellixDocument::Status status);
     void invalidateMaxPageSize();
@@ -99,6 +100,8 @@ private:
     VellixQuickCarrierFile *m_carrier = nullptr;
     mutable qreal m_maxPageWidth = -1;
     mutable qreal m_maxPageHeight = -1;
+    bool m_loading = false;
+    bool m_reloadPending = false;
 };
 
 #endif // VELLIXQUICKDOCUMENT_P_H

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void maxPageSize();
     void passwordReload();
     void maxPageSizeAfterPasswordReload();
+    void oneLoadPerChange_data();
+    void oneLoadPerChange();
     void carrierFile();
     void carrierOutlivesQueuedReads();
     void documentDestroyedDuringReads_data();
@@ -365,6 +367,65 @@ void tst_QuickDocument::maxPageSizeAfterPasswordReload()
     // The bindings, through metaDataChanged.
     QCOMPARE(object->property("width").toReal(), 900.0);
     QCOMPARE(object->property("height").toReal(), 800.0);
+}
+
+void tst_QuickDocument::oneLoadPerChange_data()
+{
+    QTest::addColumn<QByteArray>("properties");
+    // "property=value" in the order they are set after the document is made.
+    QTest::addColumn<QStringList>("changes");
+    // The status after each change.
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<QString>("password");
+
+    const QByteArray unlocked = sourceProperty(QStringLiteral("quick-two-sizes-encrypted"))
+            + "; password: \"secret\"";
+    const int ready = int(Status::Ready);
+    const int error = int(Status::Error);
+    QTest::newRow("source change after unlock")
+            << unlocked << QStringList{ QStringLiteral("source=shapes.pdf") }
+            << QList<int>{ ready } << QString();
+    QTest::newRow("password on a plain ready document")
+            << sourceProperty(QStringLiteral("quick-two-sizes"))
+            << QStringList{ QStringLiteral("password=secret") } << QList<int>{ ready }
+            << QStringLiteral("secret");
+    QTest::newRow("wrong then right password")
+            << sourceProperty(QStringLiteral("quick-two-sizes-encrypted"))
+            << QStringList{ QStringLiteral("password=wrong"), QStringLiteral("password=secret") }
+            << QList<int>{ error, ready } << QStringLiteral("secret");
+    QTest::newRow("owner password") << unlocked << QStringList{ QStringLiteral("password=owner") }
+                                    << QList<int>{ ready } << QStringLiteral("owner");
+    QTest::newRow("password cleared") << unlocked << QStringList{ QStringLiteral("password=") }
+                                      << QList<int>{ error } << QString();
+}
+
+// Each change of source or password loads the document once, with that password.
+void tst_QuickDocument::oneLoadPerChange()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(QStringList, changes);
+    QFETCH(QList<int>, statuses);
+    QFETCH(QString, password);
+
+    std::unique_ptr<QObject> object = createQml(*m_engine, documentQml(properties));
+    QVERIFY(object);
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    int loads = 0;
+    connect(document->document(), &VellixDocument::statusChanged, object.get(), [&](Status status) {
+        loads += status == Status::Loading ? 1 : 0;
+    });
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const qsizetype split = changes.at(i).indexOf(u'=');
+        const QString property = changes.at(i).left(split);
+        const QString value = changes.at(i).mid(split + 1);
+        loads = 0;
+        object->setProperty(property.toLatin1().constData(), value);
+        QCOMPARE(loads, 1);
+        QCOMPARE(object->property("status").toInt(), statuses.at(i));
+    }
+    QCOMPARE(object->property("password").toString(), password);
+    if (statuses.constLast() == int(Status::Ready))
+        QVERIFY(object->property("pageCount").toInt() > 0);
 }
 
 void tst_QuickDocument::carrierFile()
