@@ -91,6 +91,9 @@ qreal allocationFactor(QSize request, QSizeF pagePoints)
 VellixQuickPageImage::VellixQuickPageImage(QQuickItem *parent)
     : QQuickImage(*(new VellixQuickPageImagePrivate), parent)
 {
+    Q_D(VellixQuickPageImage);
+    // Bindings on document learn of its end here.
+    d->document.emplace(this, [this] { Q_EMIT documentChanged(); });
 }
 
 VellixQuickPageImage::~VellixQuickPageImage()
@@ -103,25 +106,19 @@ VellixQuickPageImage::~VellixQuickPageImage()
 VellixQuickDocument *VellixQuickPageImage::document() const
 {
     Q_D(const VellixQuickPageImage);
-    return d->document.data();
+    return d->document->document();
 }
 
 void VellixQuickPageImage::setDocument(VellixQuickDocument *document)
 {
     Q_D(VellixQuickPageImage);
-    if (document == d->document)
+    if (!d->document->set(document))
         return;
-    disconnect(d->statusConnection);
-    disconnect(d->destroyedConnection);
-    d->document = document;
     if (document) {
         if (VellixDocument *core = document->document()) {
-            d->statusConnection = connect(core, &VellixDocument::statusChanged,
-                                          this, &VellixQuickPageImage::documentStatusChanged);
+            d->document->keep(connect(core, &VellixDocument::statusChanged,
+                                      this, &VellixQuickPageImage::documentStatusChanged));
         }
-        // The guarded pointer is null by now; bindings on document learn it here.
-        d->destroyedConnection = connect(document, &QObject::destroyed,
-                                         this, &VellixQuickPageImage::documentChanged);
         if (readyCoreDocument(document))
             showDocument();
     }
@@ -131,7 +128,7 @@ void VellixQuickPageImage::setDocument(VellixQuickDocument *document)
 void VellixQuickPageImage::documentStatusChanged()
 {
     Q_D(VellixQuickPageImage);
-    const VellixDocument *core = d->document ? d->document->document() : nullptr;
+    const VellixDocument *core = d->document->coreDocument();
     if (!core)
         return;
     qCDebug(lcImage) << "document status" << core->status();
@@ -144,7 +141,7 @@ void VellixQuickPageImage::documentStatusChanged()
 void VellixQuickPageImage::showDocument()
 {
     Q_D(VellixQuickPageImage);
-    const QUrl url = d->document->effectiveUrl();
+    const QUrl url = d->document->document()->effectiveUrl();
     if (url != source())
         setSource(url);
     else if (isComponentComplete())
@@ -154,7 +151,7 @@ void VellixQuickPageImage::showDocument()
 void VellixQuickPageImage::setCurrentFrame(int frame)
 {
     Q_D(VellixQuickPageImage);
-    const VellixDocument *core = d->document ? d->document->document() : nullptr;
+    const VellixDocument *core = d->document->coreDocument();
     if (!core) {
         QQuickImage::setCurrentFrame(frame);
         return;
@@ -184,7 +181,7 @@ void VellixQuickPageImage::load()
 {
     Q_D(VellixQuickPageImage);
     QUrl url = source();
-    VellixQuickDocument *document = d->document.data();
+    VellixQuickDocument *document = d->document->document();
     if (!document) {
         if (url.isEmpty())
             return;

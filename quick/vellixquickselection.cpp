@@ -34,7 +34,7 @@ void updateInputMethod(Qt::InputMethodQueries queries)
 } // namespace
 
 VellixQuickSelection::VellixQuickSelection(QQuickItem *parent)
-    : QQuickItem(parent)
+    : QQuickItem(parent), m_document(this, [this] { documentDestroyed(); })
 {
     setFlags(ItemAcceptsInputMethod | ItemIsFocusScope);
 }
@@ -43,12 +43,12 @@ VellixQuickSelection::~VellixQuickSelection() = default;
 
 VellixQuickDocument *VellixQuickSelection::document() const
 {
-    return m_document.data();
+    return m_document.document();
 }
 
 VellixDocument *VellixQuickSelection::coreDocument() const
 {
-    return m_document ? m_document->document() : nullptr;
+    return m_document.coreDocument();
 }
 
 bool VellixQuickSelection::scaleUsable() const
@@ -59,36 +59,28 @@ bool VellixQuickSelection::scaleUsable() const
 
 void VellixQuickSelection::setDocument(VellixQuickDocument *document)
 {
-    if (document == m_document)
+    if (!m_document.set(document))
         return;
-    disconnect(m_sourceConnection);
-    disconnect(m_statusConnection);
-    disconnect(m_destroyedConnection);
-    m_document = document;
     // The cached text belongs to the previous document.
     markPageTextStale();
     Q_EMIT documentChanged();
     resetPoints();
     if (!document)
         return;
-    m_sourceConnection = connect(document, &VellixQuickDocument::sourceChanged, this, [this] {
+    m_document.keep(connect(document, &VellixQuickDocument::sourceChanged, this, [this] {
         markPageTextStale();
         resetPoints();
-    });
+    }));
     // A reload (a password, the rest of a download) may bring other text.
     if (VellixDocument *core = document->document()) {
-        m_statusConnection = connect(core, &VellixDocument::statusChanged,
-                                     this, &VellixQuickSelection::markPageTextStale);
+        m_document.keep(connect(core, &VellixDocument::statusChanged,
+                                this, &VellixQuickSelection::markPageTextStale));
     }
-    m_destroyedConnection = connect(document, &QObject::destroyed,
-                                    this, &VellixQuickSelection::documentDestroyed);
 }
 
 void VellixQuickSelection::documentDestroyed()
 {
-    // The guarded pointer is null by now; only the selection is left to empty.
-    disconnect(m_sourceConnection);
-    disconnect(m_statusConnection);
+    // Only the selection is left to empty.
     markPageTextStale();
     Q_EMIT documentChanged();
     resetPoints();
