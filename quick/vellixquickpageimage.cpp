@@ -86,6 +86,22 @@ qreal allocationFactor(QSize request, QSizeF pagePoints)
     return std::sqrt(limitBytes * 0.98 / bytes);
 }
 
+// The clip in whole pixels. Far beyond any page its sums overflow an int, so it
+// is bounded first; a clip that is not a number clips nothing.
+QRect pixelClip(const QRectF &clip)
+{
+    if (!qIsFinite(clip.x()) || !qIsFinite(clip.y()) || !qIsFinite(clip.width())
+        || !qIsFinite(clip.height())) {
+        return QRect();
+    }
+    const auto bound = [](qreal value) {
+        constexpr qreal limit = 1 << 29;
+        return qBound(-limit, value, limit);
+    };
+    return QRectF(bound(clip.x()), bound(clip.y()), bound(clip.width()), bound(clip.height()))
+            .toRect();
+}
+
 } // namespace
 
 VellixQuickPageImage::VellixQuickPageImage(QQuickItem *parent)
@@ -237,7 +253,7 @@ void VellixQuickPageImage::load()
     // A request still running for another frame must not finish this one: its
     // answer would end the new load as Ready before the page is there.
     d->pix.clear(this);
-    d->pix.loadImageFromDevice(qmlEngine(this), carrier, url, d->sourceClipRect.toRect(),
+    d->pix.loadImageFromDevice(qmlEngine(this), carrier, url, pixelClip(d->sourceClipRect),
                                requestSize, QQuickImageProviderOptions(),
                                d->currentFrame, d->frameCount);
     qCDebug(lcImage) << "loading page" << d->currentFrame << "of" << d->frameCount << "from"

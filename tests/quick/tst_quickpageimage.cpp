@@ -66,6 +66,8 @@ private Q_SLOTS:
     void documentDestroyed();
     void unreadableFile();
     void destroyedWhileLoading();
+    void hugeClipRect_data();
+    void hugeClipRect();
 
 private:
     Scene makeScene(const QByteArray &documentProperties, const QByteArray &items);
@@ -445,6 +447,31 @@ void tst_QuickPageImage::destroyedWhileLoading()
     auto *image = qobject_cast<VellixQuickPageImage *>(object.get());
     image->setDocument(scene.document);
     QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+}
+
+void tst_QuickPageImage::hugeClipRect_data()
+{
+    QTest::addColumn<QByteArray>("clip");
+
+    QTest::newRow("far right") << QByteArray("Qt.rect(2e9, 0, 2e9, 10)");
+    QTest::newRow("far left") << QByteArray("Qt.rect(-3e9, -3e9, 10, 10)");
+    QTest::newRow("huge extent") << QByteArray("Qt.rect(0, 0, 1e12, 1e12)");
+    QTest::newRow("not a number") << QByteArray("Qt.rect(NaN, 0, 10, 10)");
+}
+
+// A clip far beyond any page is no page, not an integer overflow.
+void tst_QuickPageImage::hugeClipRect()
+{
+    QFETCH(QByteArray, clip);
+
+    Scene scene = makeScene("source: \"shapes.pdf\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceClipRect: "
+                            + clip + " }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QVERIFY(image);
+    QTRY_VERIFY(image->status() != QQuickImageBase::Loading);
+    QVERIFY(image->status() != QQuickImageBase::Null);
 }
 
 QTEST_MAIN(tst_QuickPageImage)
