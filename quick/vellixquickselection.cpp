@@ -61,14 +61,16 @@ void VellixQuickSelection::setDocument(VellixQuickDocument *document)
 {
     if (!m_document.set(document))
         return;
-    // The cached text belongs to the previous document.
+    // The cached text and the indexes belong to the previous document.
     markPageTextStale();
+    setCharIndexes(-1, -1);
     Q_EMIT documentChanged();
     resetPoints();
     if (!document)
         return;
     m_document.keep(connect(document, &VellixQuickDocument::sourceChanged, this, [this] {
         markPageTextStale();
+        setCharIndexes(-1, -1);
         resetPoints();
     }));
     // A reload (a password, the rest of a download) may bring other text.
@@ -82,6 +84,7 @@ void VellixQuickSelection::documentDestroyed()
 {
     // Only the selection is left to empty.
     markPageTextStale();
+    setCharIndexes(-1, -1);
     Q_EMIT documentChanged();
     resetPoints();
     updateResults();
@@ -102,6 +105,7 @@ void VellixQuickSelection::setPage(int page)
         return;
     m_page = page;
     markPageTextStale();
+    setCharIndexes(-1, -1);
     Q_EMIT pageChanged();
     resetPoints();
 }
@@ -159,9 +163,27 @@ void VellixQuickSelection::updateResults()
     // nothing is selected.
     if (!core || !scaleUsable()) {
         updateContent(VellixSelection());
+        setCharIndexes(-1, -1);
         return;
     }
-    update(core->getSelection(m_page, m_from / m_renderScale, m_to / m_renderScale), true);
+    const VellixSelection selection
+            = core->getSelection(m_page, m_from / m_renderScale, m_to / m_renderScale);
+    update(selection, true);
+    // The points stay where the drag put them; the input method and the word
+    // moves go on from what they selected.
+    if (selection.isValid())
+        setCharIndexes(selection.startIndex(), selection.endIndex());
+    else
+        setCharIndexes(-1, -1);
+}
+
+void VellixQuickSelection::setCharIndexes(int anchor, int cursor)
+{
+    if (anchor == m_anchorCharIndex && cursor == m_cursorCharIndex)
+        return;
+    m_anchorCharIndex = anchor;
+    m_cursorCharIndex = cursor;
+    updateInputMethod(Qt::ImAnchorPosition | Qt::ImCursorPosition);
 }
 
 void VellixQuickSelection::updateContent(const VellixSelection &selection)

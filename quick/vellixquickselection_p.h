@@ -97,6 +97,7 @@ private:
     void documentDestroyed();
     void markPageTextStale() { m_pageTextStale = true; }
     void updateResults();
+    void setCharIndexes(int anchor, int cursor);
     void update(const VellixSelection &selection, bool contentOnly);
     void updateContent(const VellixSelection &selection);
     void extendToNextWord();
