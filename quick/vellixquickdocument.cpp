@@ -108,8 +108,15 @@ void VellixQuickDocument::onDocumentStatusChanged(VellixDocument::Status status)
 {
     invalidateMaxPageSize();
     Q_EMIT errorChanged();
-    if (status == VellixDocument::Status::Ready)
+    if (status == VellixDocument::Status::Ready) {
+        m_metaDataShown = true;
         Q_EMIT metaDataChanged();
+    } else if (m_metaDataShown && status != VellixDocument::Status::Unloading) {
+        // Closed, or failed: the information and the maxima are those of no
+        // document now (Unloading still has the old ones).
+        m_metaDataShown = m_document && m_document->pageCount() > 0;
+        Q_EMIT metaDataChanged();
+    }
 }
 
 void VellixQuickDocument::invalidateMaxPageSize()

@@ -100,6 +100,8 @@ private:
     VellixQuickCarrierFile *m_carrier = nullptr;
     mutable qreal m_maxPageWidth = -1;
     mutable qreal m_maxPageHeight = -1;
+    // Whether bindings on the information were last told of an open document.
+    bool m_metaDataShown = false;
     bool m_loading = false;
     bool m_reloadPending = false;
 };

@@ -150,6 +150,27 @@ void VellixQuickPageImage::documentStatusChanged()
     qCDebug(lcImage) << "document status" << core->status();
     if (core->status() == VellixDocument::Status::Ready)
         showDocument();
+    else
+        showNothing();
+}
+
+// The document closed or failed: its pages are no longer there to show.
+void VellixQuickPageImage::showNothing()
+{
+    Q_D(VellixQuickPageImage);
+    if (d->pix.isNull() && d->status == Null)
+        return;
+    d->pix.clear(this);
+    pixmapChange();
+    if (d->progress != 0.0) {
+        d->progress = 0.0;
+        Q_EMIT progressChanged(d->progress);
+    }
+    if (d->status != Null) {
+        d->status = Null;
+        Q_EMIT statusChanged(d->status);
+    }
+    update();
 }
 
 // A reload of the same URL (after a password, say) changes no source, so that

@@ -247,7 +247,9 @@ void tst_QuickDocument::statusSignals()
     object->setProperty("source", QStringLiteral("no-such-file.pdf"));
     QVERIFY(!log.isEmpty());
 
-    // The wrapper's handlers run before this test's: each status line follows its own signals.
+    // The wrapper's handlers run before this test's: each status line follows its own
+    // signals. The information changes when the document becomes Ready, and again
+    // when it is closed (Null).
     int pending = 0;
     int readyCount = 0;
     int metaDataCount = 0;
@@ -261,14 +263,16 @@ void tst_QuickDocument::statusSignals()
         } else {
             QCOMPARE(pending, 1);
             const bool ready = entry == QStringLiteral("status %1").arg(int(Status::Ready));
-            QCOMPARE(sawMetaData, ready);
+            const bool closed = readyCount > 0
+                    && entry == QStringLiteral("status %1").arg(int(Status::Null));
+            QCOMPARE(sawMetaData, ready || closed);
             readyCount += ready ? 1 : 0;
             pending = 0;
             sawMetaData = false;
         }
     }
     QCOMPARE(readyCount, 1);
-    QCOMPARE(metaDataCount, 1);
+    QCOMPARE(metaDataCount, 2);
 }
 
 void tst_QuickDocument::metaData_data()

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void documentDestroyed();
     void unreadableFile();
     void destroyedWhileLoading();
+    void failedLoadEmpties_data();
+    void failedLoadEmpties();
     void hugeClipRect_data();
     void hugeClipRect();
 
@@ -447,6 +449,52 @@ void tst_QuickPageImage::destroyedWhileLoading()
     auto *image = qobject_cast<VellixQuickPageImage *>(object.get());
     image->setDocument(scene.document);
     QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+}
+
+void tst_QuickPageImage::failedLoadEmpties_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("missing file") << "source" << "no-such-file.pdf" << "file not found";
+    QTest::newRow("not a PDF") << "source" << "not-a-pdf.pdf" << "invalid file format";
+    QTest::newRow("password cleared") << "password" << QString() << "incorrect password";
+}
+
+// A document that fails to load shows nothing of the file it had before, in the
+// page image and in what is bound to the document's information.
+void tst_QuickPageImage::failedLoadEmpties()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+
+    Scene scene = makeScene("source: \"quick-two-sizes-encrypted.pdf\"; password: \"secret\"",
+                            "property string title: doc.title\n"
+                            "property real maxWidth: doc.maxPageWidth\n"
+                            "property real maxHeight: doc.maxPageHeight\n"
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize.width: 90 }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(scene.root->property("title").toString(), QStringLiteral("Two sizes"));
+    QCOMPARE(scene.root->property("maxWidth").toReal(), 900.0);
+
+    scene.document->setProperty(property.toLatin1().constData(), value);
+    QCOMPARE(scene.document->property("status").toInt(), int(Status::Error));
+    QCOMPARE(scene.document->property("error").toString(), error);
+    QVERIFY(image->status() == QQuickImageBase::Null || image->status() == QQuickImageBase::Error);
+    QVERIFY(image->image().isNull());
+    QCOMPARE(image->implicitWidth(), 0.0);
+    QCOMPARE(scene.root->property("title").toString(), QString());
+    QCOMPARE(scene.root->property("maxWidth").toReal(), 0.0);
+    QCOMPARE(scene.root->property("maxHeight").toReal(), 0.0);
+
+    // Back to a file that loads: its page is shown again.
+    scene.document->setProperty("source", QStringLiteral("shapes.pdf"));
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(scene.root->property("maxWidth").toReal(), 612.0);
 }
 
 void tst_QuickPageImage::hugeClipRect_data()
