@@ -178,6 +178,13 @@ void VellixQuickPageImage::showNothing()
 void VellixQuickPageImage::showDocument()
 {
     Q_D(VellixQuickPageImage);
+    // A frame asked for before, or for another document, may lie past the last
+    // page of this one: the last page is the nearest there is.
+    const int pages = d->document->coreDocument()->pageCount();
+    if (pages > 0 && d->currentFrame >= pages) {
+        d->currentFrame = pages - 1;
+        Q_EMIT currentFrameChanged();
+    }
     const QUrl url = d->document->document()->effectiveUrl();
     if (url != source())
         setSource(url);

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void documentDestroyed();
     void unreadableFile();
     void destroyedWhileLoading();
+    void frameAfterPageCountChange_data();
+    void frameAfterPageCountChange();
     void failedLoadEmpties_data();
     void failedLoadEmpties();
     void hugeClipRect_data();
@@ -449,6 +451,45 @@ void tst_QuickPageImage::destroyedWhileLoading()
     auto *image = qobject_cast<VellixQuickPageImage *>(object.get());
     image->setDocument(scene.document);
     QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+}
+
+void tst_QuickPageImage::frameAfterPageCountChange_data()
+{
+    QTest::addColumn<QByteArray>("documentProperties");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expectedFrame");
+
+    // many-pages: 60 pages; shapes: 3; quick-two-sizes: 2, the second 900 x 500 points.
+    QTest::newRow("another document, fewer pages")
+            << QByteArray("source: \"many-pages.pdf\"") << "source" << "shapes.pdf" << 2;
+    QTest::newRow("asked while locked")
+            << QByteArray("source: \"quick-two-sizes-encrypted.pdf\"") << "password" << "secret" << 1;
+}
+
+// The frame stays within the pages of the document shown.
+void tst_QuickPageImage::frameAfterPageCountChange()
+{
+    QFETCH(QByteArray, documentProperties);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(int, expectedFrame);
+
+    Scene scene = makeScene(documentProperties,
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize.width: 77 }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    image->setCurrentFrame(30);
+    QCOMPARE(image->currentFrame(), 30);
+
+    QSignalSpy frameChanged(image, &QQuickImageBase::currentFrameChanged);
+    scene.document->setProperty(property.toLatin1().constData(), value);
+    QCOMPARE(scene.document->property("status").toInt(), int(Status::Ready));
+    QCOMPARE(image->currentFrame(), expectedFrame);
+    QCOMPARE(frameChanged.count(), 1);
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    const QSizeF points = scene.document->document()->pagePointSize(expectedFrame);
+    QCOMPARE(image->image().height(), qRound(77 * dpr() * points.height() / points.width()));
 }
 
 void tst_QuickPageImage::failedLoadEmpties_data()
