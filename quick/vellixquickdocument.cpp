@@ -64,12 +64,15 @@ void VellixQuickDocument::setSource(const QUrl &source)
         return;
     m_source = source;
     invalidateMaxPageSize();
-    if (m_carrier)
+    const QQmlContext *context = qmlContext(this);
+    const QUrl resolved = context ? context->resolvedUrl(source) : source;
+    // Reads still queued on the carrier must not find the next file's pages. A
+    // source that loads nothing leaves the document, and so its carrier, as it is.
+    if (m_carrier && resolved.isValid())
         VellixQuickCarrierFile::retire(std::exchange(m_carrier, nullptr));
     Q_EMIT sourceChanged();
 
-    const QQmlContext *context = qmlContext(this);
-    m_effectiveUrl = context ? context->resolvedUrl(source) : source;
+    m_effectiveUrl = resolved;
     // Another file: the password of this one goes with it.
     loadEffectiveUrl(false);
 }

@@ -5,6 +5,7 @@
 #include "quicktesthelpers.h"
 
 #include <vellixquickdocument_p.h>
+#include <vellixquickpageimage_p.h>
 
 #include <vellixdocument.h>
 #include <vellixfile.h>
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void carrierOutlivesQueuedReads();
     void documentDestroyedDuringReads_data();
     void documentDestroyedDuringReads();
+    void readsQueuedAcrossSourceChanges_data();
+    void readsQueuedAcrossSourceChanges();
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -540,6 +543,51 @@ void tst_QuickDocument::documentDestroyedDuringReads()
     // Nothing is left to show of either page.
     QCOMPARE(first.status(), QQuickPixmap::Error);
     QCOMPARE(second.status(), QQuickPixmap::Error);
+}
+
+void tst_QuickDocument::readsQueuedAcrossSourceChanges_data()
+{
+    QTest::addColumn<QStringList>("sources");
+
+    QTest::newRow("missing file and back")
+            << QStringList{ QStringLiteral("no-such-file.pdf"), QStringLiteral("quick-two-sizes.pdf") };
+    QTest::newRow("another file and back")
+            << QStringList{ QStringLiteral("shapes.pdf"), QStringLiteral("quick-two-sizes.pdf") };
+    // Loads nothing: the document stays Ready with its file.
+    QTest::newRow("empty source") << QStringList{ QString() };
+}
+
+// Two page images of the same page and size share one request of the pixmap
+// loader. Whatever happens to the source while their reads wait, a document that
+// ends Ready ends with its pages shown.
+void tst_QuickDocument::readsQueuedAcrossSourceChanges()
+{
+    QFETCH(QStringList, sources);
+
+    QQmlEngine engine;
+    prepareQuickTest(engine);
+    QQuickPixmap::purgeCache();
+    std::unique_ptr<QObject> root;
+    {
+        ReaderGate gate;
+        root = createQml(engine, "import QtQuick\nimport Vellix.Quick\nItem {\n"
+                                 "PdfDocument { id: doc; objectName: \"doc\"; source: \"quick-two-sizes.pdf\" }\n"
+                                 "PdfPageImage { objectName: \"a\"; document: doc; sourceSize.width: 123 }\n"
+                                 "PdfPageImage { objectName: \"b\"; document: doc; sourceSize.width: 123 }\n"
+                                 "}\n");
+        QVERIFY(root);
+        QVERIFY(gate.waitUntilHeld());
+        auto *document = root->findChild<VellixQuickDocument *>(QStringLiteral("doc"));
+        for (const QString &source : std::as_const(sources))
+            document->setProperty("source", QUrl(source));
+        QCOMPARE(document->document()->status(), Status::Ready);
+    }
+    for (const char *name : { "a", "b" }) {
+        auto *image = root->findChild<VellixQuickPageImage *>(QLatin1String(name));
+        QVERIFY(image);
+        QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+        QCOMPARE(image->image().width(), 123);
+    }
 }
 
 QTEST_MAIN(tst_QuickDocument)
