@@ -219,7 +219,7 @@ QDateTime VellixQuickDocument::modificationDate() const
     return metaDataDate(VellixDocument::MetaDataField::ModificationDate);
 }
 
-VellixFile *VellixQuickDocument::carrierFile()
+VellixQuickCarrierFile *VellixQuickDocument::carrierFile()
 {
     if (!m_carrier && m_document)
         m_carrier = VellixQuickCarrierFile::create(m_document);

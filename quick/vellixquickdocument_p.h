@@ -13,6 +13,7 @@
 //
 
 #include "vellixquickglobal_p.h"
+#include "vellixquickcarrierfile_p.h"
 
 #include <vellixdocument.h>
 
@@ -23,8 +24,6 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlparserstatus.h>
 
-class VellixFile;
-class VellixQuickCarrierFile;
 
 class VELLIX_QUICK_EXPORT VellixQuickDocument : public QObject, public QQmlParserStatus
 {
@@ -76,7 +75,7 @@ public:
 
     VellixDocument *document() const { return m_document; }
     // Made on first use; page images hand it to the pixmap loader.
-    VellixFile *carrierFile();
+    VellixQuickCarrierFile *carrierFile();
 
     static QString errorText(int error);
 

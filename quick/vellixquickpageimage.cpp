@@ -252,7 +252,7 @@ void VellixQuickPageImage::load()
         return;
     }
 
-    VellixFile *carrier = document->carrierFile();
+    VellixQuickCarrierFile *carrier = document->carrierFile();
     const BaseSlots &indexes = baseSlots();
 
     // sourceSize is in item units; the page is rendered for the screen, and the
@@ -281,6 +281,7 @@ void VellixQuickPageImage::load()
     // A request still running for another frame must not finish this one: its
     // answer would end the new load as Ready before the page is there.
     d->pix.clear(this);
+    carrier->noteQueuedRead(qmlEngine(this));
     d->pix.loadImageFromDevice(qmlEngine(this), carrier, url, pixelClip(d->sourceClipRect),
                                requestSize, QQuickImageProviderOptions(),
                                d->currentFrame, d->frameCount);

@@ -20,6 +20,7 @@
 #include <QtTest/qtest.h>
 
 #include <atomic>
+#include <optional>
 
 using Status = VellixDocument::Status;
 
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void carrierOutlivesQueuedReads();
     void documentDestroyedDuringReads_data();
     void documentDestroyedDuringReads();
+    void retiredCarriersFreed_data();
+    void retiredCarriersFreed();
     void readsQueuedAcrossSourceChanges_data();
     void readsQueuedAcrossSourceChanges();
 
@@ -453,7 +456,8 @@ void tst_QuickDocument::carrierFile()
     VellixFile *next = document->carrierFile();
     QVERIFY(next);
     QCOMPARE(next->fileName(), fixturePath(QStringLiteral("shapes")));
-    QVERIFY(!deleted);
+    // No read was ever queued on it: nothing keeps it.
+    QVERIFY(deleted);
 }
 
 void tst_QuickDocument::carrierOutlivesQueuedReads()
@@ -464,7 +468,7 @@ void tst_QuickDocument::carrierOutlivesQueuedReads()
             = createQml(engine, documentQml(sourceProperty(QStringLiteral("quick-two-sizes"))));
     QVERIFY(object);
     auto *document = qobject_cast<VellixQuickDocument *>(object.get());
-    VellixFile *carrier = document->carrierFile();
+    VellixQuickCarrierFile *carrier = document->carrierFile();
     std::atomic<bool> deleted { false };
     connect(carrier, &QObject::destroyed, carrier, [&] { deleted = true; }, Qt::DirectConnection);
 
@@ -473,6 +477,7 @@ void tst_QuickDocument::carrierOutlivesQueuedReads()
     {
         ReaderGate gate;
         const QUrl url = document->effectiveUrl();
+        carrier->noteQueuedRead(&engine);
         first.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
                                   QQuickImageProviderOptions(), 0, 2);
         second.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
@@ -517,7 +522,7 @@ void tst_QuickDocument::documentDestroyedDuringReads()
     QVERIFY(object);
     auto *document = qobject_cast<VellixQuickDocument *>(object.get());
     QPointer<VellixDocument> coreDocument = document->document();
-    VellixFile *carrier = document->carrierFile();
+    VellixQuickCarrierFile *carrier = document->carrierFile();
     const QUrl url = document->effectiveUrl();
     // Pages read by the tests before must be read again.
     QQuickPixmap::purgeCache();
@@ -526,6 +531,7 @@ void tst_QuickDocument::documentDestroyedDuringReads()
     QQuickPixmap second;
     {
         ReaderGate gate(holdAt);
+        carrier->noteQueuedRead(&engine);
         first.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
                                   QQuickImageProviderOptions(), 0, 2);
         second.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
@@ -543,6 +549,57 @@ void tst_QuickDocument::documentDestroyedDuringReads()
     // Nothing is left to show of either page.
     QCOMPARE(first.status(), QQuickPixmap::Error);
     QCOMPARE(second.status(), QQuickPixmap::Error);
+}
+
+void tst_QuickDocument::retiredCarriersFreed_data()
+{
+    QTest::addColumn<bool>("withImage");
+
+    QTest::newRow("never read") << false;
+    // The reader is held on the first page while the source changes: the reads of
+    // the later carriers are dropped before any opens them.
+    QTest::newRow("reads dropped") << true;
+}
+
+// A quick run of source changes leaves no carrier behind once no read can reach it.
+void tst_QuickDocument::retiredCarriersFreed()
+{
+    QFETCH(bool, withImage);
+
+    constexpr int changes = 20;
+    QQmlEngine engine;
+    prepareQuickTest(engine);
+    QQuickPixmap::purgeCache();
+    // Static: a carrier that outlived the test must not count into its stack.
+    static std::atomic<int> freed;
+    freed = 0;
+    {
+        std::optional<ReaderGate> gate;
+        if (withImage)
+            gate.emplace();
+        std::unique_ptr<QObject> root = createQml(
+                engine, "import QtQuick\nimport Vellix.Quick\nItem {\n"
+                        "PdfDocument { id: doc; objectName: \"doc\"; source: \"quick-two-sizes.pdf\" }\n"
+                        + QByteArray(withImage ? "PdfPageImage { document: doc; sourceSize.width: 131 }\n" : "")
+                        + "}\n");
+        QVERIFY(root);
+        if (gate)
+            QVERIFY(gate->waitUntilHeld());
+        auto *document = root->findChild<VellixQuickDocument *>(QStringLiteral("doc"));
+        for (int i = 0; i <= changes; ++i) {
+            VellixQuickCarrierFile *carrier = document->carrierFile();
+            connect(carrier, &QObject::destroyed, carrier, [] { ++freed; }, Qt::DirectConnection);
+            if (i < changes) {
+                document->setProperty("source", i % 2 ? QStringLiteral("quick-two-sizes.pdf")
+                                                      : QStringLiteral("shapes.pdf"));
+            }
+        }
+        QCOMPARE(document->document()->status(), Status::Ready);
+        gate.reset();
+        // All but the current one.
+        QTRY_COMPARE(freed.load(), changes);
+    }
+    QTRY_COMPARE(freed.load(), changes + 1);
 }
 
 void tst_QuickDocument::readsQueuedAcrossSourceChanges_data()
