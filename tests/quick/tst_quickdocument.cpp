@@ -387,6 +387,7 @@ void tst_QuickDocument::oneLoadPerChange_data()
     // The status after each change.
     QTest::addColumn<QList<int>>("statuses");
     QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("loadsPerChange");
 
     const QByteArray unlocked = sourceProperty(QStringLiteral("quick-two-sizes-encrypted"))
             + "; password: \"secret\"";
@@ -394,19 +395,24 @@ void tst_QuickDocument::oneLoadPerChange_data()
     const int error = int(Status::Error);
     QTest::newRow("source change after unlock")
             << unlocked << QStringList{ QStringLiteral("source=shapes.pdf") }
-            << QList<int>{ ready } << QString();
+            << QList<int>{ ready } << QString() << 1;
     QTest::newRow("password on a plain ready document")
             << sourceProperty(QStringLiteral("quick-two-sizes"))
             << QStringList{ QStringLiteral("password=secret") } << QList<int>{ ready }
-            << QStringLiteral("secret");
+            << QStringLiteral("secret") << 1;
     QTest::newRow("wrong then right password")
             << sourceProperty(QStringLiteral("quick-two-sizes-encrypted"))
             << QStringList{ QStringLiteral("password=wrong"), QStringLiteral("password=secret") }
-            << QList<int>{ error, ready } << QStringLiteral("secret");
+            << QList<int>{ error, ready } << QStringLiteral("secret") << 1;
     QTest::newRow("owner password") << unlocked << QStringList{ QStringLiteral("password=owner") }
-                                    << QList<int>{ ready } << QStringLiteral("owner");
+                                    << QList<int>{ ready } << QStringLiteral("owner") << 1;
     QTest::newRow("password cleared") << unlocked << QStringList{ QStringLiteral("password=") }
-                                      << QList<int>{ error } << QString();
+                                      << QList<int>{ error } << QString() << 1;
+    // The handler's password loads once more, after the load that asked for it.
+    QTest::newRow("password from the handler")
+            << QByteArray("onPasswordRequired: password = \"secret\"")
+            << QStringList{ QStringLiteral("source=quick-two-sizes-encrypted.pdf") }
+            << QList<int>{ ready } << QStringLiteral("secret") << 2;
 }
 
 // Each change of source or password loads the document once, with that password.
@@ -416,6 +422,7 @@ void tst_QuickDocument::oneLoadPerChange()
     QFETCH(QStringList, changes);
     QFETCH(QList<int>, statuses);
     QFETCH(QString, password);
+    QFETCH(int, loadsPerChange);
 
     std::unique_ptr<QObject> object = createQml(*m_engine, documentQml(properties));
     QVERIFY(object);
@@ -430,7 +437,7 @@ void tst_QuickDocument::oneLoadPerChange()
         const QString value = changes.at(i).mid(split + 1);
         loads = 0;
         object->setProperty(property.toLatin1().constData(), value);
-        QCOMPARE(loads, 1);
+        QCOMPARE(loads, loadsPerChange);
         QCOMPARE(object->property("status").toInt(), statuses.at(i));
     }
     QCOMPARE(object->property("password").toString(), password);
