@@ -116,6 +116,9 @@ public:
     QBuffer sequentialBuffer;
     QPointer<QIODevice> streamSource;
     QByteArray password;
+    // Set around a reload for a new password, so that the close it starts with
+    // keeps the password it was asked for.
+    bool keepPasswordOnClose = false;
 
     // Read from any thread (renderers, image readers); written on the
     // document's thread, under the engine lock where the engine depends on it.

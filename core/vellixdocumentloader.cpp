@@ -180,7 +180,7 @@ void VellixDocumentPrivate::close()
     }
     setStatus(VellixDocument::Status::Unloading);
     clear();
-    if (!password.isEmpty()) {
+    if (!password.isEmpty() && !keepPasswordOnClose) {
         password.clear();
         emit q->passwordChanged();
     }

@@ -3,7 +3,12 @@
 #include "vellixquickbookmarkmodel_p.h"
 
 VellixQuickBookmarkModel::VellixQuickBookmarkModel(QObject *parent)
-    : VellixBookmarkModel(parent)
+    : VellixBookmarkModel(parent),
+      // The core document still exists here.
+      m_document(this, [this] {
+          VellixBookmarkModel::setDocument(nullptr);
+          Q_EMIT documentChanged();
+      })
 {
 }
 
@@ -11,31 +16,18 @@ VellixQuickBookmarkModel::~VellixQuickBookmarkModel() = default;
 
 VellixQuickDocument *VellixQuickBookmarkModel::document() const
 {
-    return m_document.data();
+    return m_document.document();
 }
 
 void VellixQuickBookmarkModel::setDocument(VellixQuickDocument *document)
 {
-    if (document == m_document)
+    if (!m_document.set(document))
         return;
-    disconnect(m_destroyedConnection);
-    m_document = document;
-    if (document) {
-        m_destroyedConnection = connect(document, &QObject::destroyed,
-                                        this, &VellixQuickBookmarkModel::documentDestroyed);
-    }
     VellixBookmarkModel::setDocument(document ? document->document() : nullptr);
     // A receiver of the core model's signal may have set another document; that
     // call has told the property already.
-    if (m_document == document)
+    if (m_document.document() == document)
         Q_EMIT documentChanged();
-}
-
-void VellixQuickBookmarkModel::documentDestroyed()
-{
-    // The core document, the QML document's child, still exists here.
-    VellixBookmarkModel::setDocument(nullptr);
-    Q_EMIT documentChanged();
 }
 
 #include "moc_vellixquickbookmarkmodel_p.cpp"

@@ -13,10 +13,10 @@
 
 #include "vellixquickglobal_p.h"
 #include "vellixquickdocument_p.h"
+#include "vellixquickdocumentholder_p.h"
 
 #include <vellixbookmarkmodel.h>
 
-#include <QtCore/qpointer.h>
 #include <QtQml/qqml.h>
 
 class VELLIX_QUICK_EXPORT VellixQuickBookmarkModel : public VellixBookmarkModel
@@ -39,10 +39,7 @@ Q_SIGNALS:
     void documentChanged();
 
 private:
-    void documentDestroyed();
-
-    QPointer<VellixQuickDocument> m_document;
-    QMetaObject::Connection m_destroyedConnection;
+    VellixQuickDocumentHolder m_document;
 };
 
 #endif // VELLIXQUICKBOOKMARKMODEL_P_H

@@ -5,37 +5,105 @@
 
 #include <vellixengine_p.h>
 
+#include <QtCore/qhash.h>
 #include <QtCore/qmutex.h>
 #include <QtCore/qset.h>
 #include <QtCore/qthread.h>
 
 #include <utility>
 
-namespace {
-
-// Retired carriers not yet deleted; what is left at unload was never opened.
-struct RetiredCarriers
+// Retired carriers not yet deleted, and the reader threads seen so far, each by
+// an object that lives there.
+struct CarrierRegistry
 {
     QMutex mutex;
-    QSet<VellixQuickCarrierFile *> carriers;
+    QSet<VellixQuickCarrierFile *> retired;
+    QHash<const QQmlEngine *, QObject *> readers;
 
-    ~RetiredCarriers()
+    ~CarrierRegistry()
     {
-        // A reader thread may still be retiring or deleting a carrier at exit.
+        // What is left at unload: a reader thread may still be retiring or
+        // deleting a carrier at exit.
         QSet<VellixQuickCarrierFile *> left;
         {
             QMutexLocker locker(&mutex);
-            left = std::exchange(carriers, {});
+            left = std::exchange(retired, {});
         }
-        for (VellixQuickCarrierFile *carrier : left)
+        for (VellixQuickCarrierFile *carrier : std::as_const(left))
             delete carrier;
+    }
+
+    // The one engine whose reader alone can still reach the carrier, if any.
+    static const QQmlEngine *soleEngine(const VellixQuickCarrierFile *carrier)
+    {
+        return carrier->m_engines.size() == 1 ? carrier->m_engines.constFirst() : nullptr;
+    }
+
+    // Has the reader of the engine delete the carrier from its event loop, after
+    // the jobs queued before. Called with the mutex held.
+    void scheduleDeletion(VellixQuickCarrierFile *carrier, QObject *reader)
+    {
+        carrier->m_deletionScheduled = true;
+        QMetaObject::invokeMethod(reader, [this, carrier] { deleteRetired({ carrier }); },
+                                  Qt::QueuedConnection);
+    }
+
+    // Deletes those of the carriers still waiting here.
+    void deleteRetired(const QList<VellixQuickCarrierFile *> &carriers)
+    {
+        QList<VellixQuickCarrierFile *> gone;
+        {
+            QMutexLocker locker(&mutex);
+            for (VellixQuickCarrierFile *carrier : carriers) {
+                if (retired.remove(carrier))
+                    gone.append(carrier);
+            }
+        }
+        qDeleteAll(gone);
+    }
+
+    // On a reader thread, once, when it opens its first carrier. The thread ends
+    // with its engine: then no job can reach the carriers left for that engine.
+    QObject *readerHere()
+    {
+        static thread_local QObject *here = nullptr;
+        if (here)
+            return here;
+        here = new QObject;
+        QObject::connect(QThread::currentThread(), &QThread::finished, here, [this] {
+            QObject *reader = std::exchange(here, nullptr);
+            QList<VellixQuickCarrierFile *> unreachable;
+            {
+                QMutexLocker locker(&mutex);
+                for (auto it = readers.begin(); it != readers.end();) {
+                    if (it.value() != reader) {
+                        ++it;
+                        continue;
+                    }
+                    // Those opened here without a deletion of their own are
+                    // deleted with the thread's other deferred deletions.
+                    for (VellixQuickCarrierFile *carrier : std::as_const(retired)) {
+                        if ((!carrier->m_opened || carrier->m_deletionScheduled)
+                            && soleEngine(carrier) == it.key()) {
+                            unreachable.append(carrier);
+                        }
+                    }
+                    it = readers.erase(it);
+                }
+            }
+            deleteRetired(unreachable);
+            reader->deleteLater();
+        }, Qt::DirectConnection);
+        return here;
     }
 };
 
-RetiredCarriers &retiredCarriers()
+namespace {
+
+CarrierRegistry &registry()
 {
-    static RetiredCarriers retired;
-    return retired;
+    static CarrierRegistry carriers;
+    return carriers;
 }
 
 } // namespace
@@ -52,6 +120,14 @@ VellixQuickCarrierFile *VellixQuickCarrierFile::create(VellixDocument *document)
     return carrier;
 }
 
+void VellixQuickCarrierFile::noteQueuedRead(const QQmlEngine *engine)
+{
+    CarrierRegistry &carriers = registry();
+    QMutexLocker locker(&carriers.mutex);
+    if (!m_engines.contains(engine))
+        m_engines.append(engine);
+}
+
 void VellixQuickCarrierFile::retire(VellixQuickCarrierFile *carrier)
 {
     if (!carrier)
@@ -62,27 +138,59 @@ void VellixQuickCarrierFile::retire(VellixQuickCarrierFile *carrier)
         EngineLocker lock;
         vellixDetachCarrier(lock, carrier);
     }
-    RetiredCarriers &retired = retiredCarriers();
-    {
-        QMutexLocker locker(&retired.mutex);
-        retired.carriers.insert(carrier);
+    CarrierRegistry &carriers = registry();
+    QMutexLocker locker(&carriers.mutex);
+    carrier->m_retired = true;
+    if (carrier->m_opened) {
+        carriers.retired.insert(carrier);
+        // Runs on the thread that opened the carrier, between its jobs.
+        carrier->deleteLater();
+        return;
     }
-    // Runs on the thread that opened the carrier, between its jobs.
-    carrier->deleteLater();
+    if (carrier->m_engines.isEmpty()) {
+        // No job was ever queued on it: nothing can reach it.
+        locker.unlock();
+        delete carrier;
+        return;
+    }
+    carriers.retired.insert(carrier);
+    const QQmlEngine *engine = CarrierRegistry::soleEngine(carrier);
+    if (QObject *reader = engine ? carriers.readers.value(engine) : nullptr)
+        carriers.scheduleDeletion(carrier, reader);
 }
 
 VellixQuickCarrierFile::~VellixQuickCarrierFile()
 {
-    RetiredCarriers &retired = retiredCarriers();
-    QMutexLocker locker(&retired.mutex);
-    retired.carriers.remove(this);
+    CarrierRegistry &carriers = registry();
+    QMutexLocker locker(&carriers.mutex);
+    carriers.retired.remove(this);
 }
 
 // Runs on the thread that reads the carrier, before anything else uses it there.
 bool VellixQuickCarrierFile::open(OpenMode mode)
 {
-    if (!thread())
+    if (!thread()) {
         moveToThread(QThread::currentThread());
+        CarrierRegistry &carriers = registry();
+        QObject *reader = carriers.readerHere();
+        QMutexLocker locker(&carriers.mutex);
+        m_opened = true;
+        if (m_retired && !m_deletionScheduled)
+            deleteLater();
+        // This thread reads for the engine of the carrier's jobs; carriers retired
+        // before it was known go now, after the jobs queued on them.
+        if (const QQmlEngine *engine = CarrierRegistry::soleEngine(this)) {
+            if (carriers.readers.value(engine) != reader) {
+                carriers.readers.insert(engine, reader);
+                for (VellixQuickCarrierFile *carrier : std::as_const(carriers.retired)) {
+                    if (!carrier->m_opened && !carrier->m_deletionScheduled
+                        && CarrierRegistry::soleEngine(carrier) == engine) {
+                        carriers.scheduleDeletion(carrier, reader);
+                    }
+                }
+            }
+        }
+    }
     return VellixFile::open(mode);
 }
 

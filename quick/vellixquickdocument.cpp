@@ -4,6 +4,8 @@
 #include "vellixquickdocument_p.h"
 #include "vellixquickcarrierfile_p.h"
 
+#include <vellixdocument_p.h>
+
 #include <QtCore/qcoreapplication.h>
 #include <QtQml/qqmlcontext.h>
 #include <QtQml/qqmlfile.h>
@@ -62,28 +64,62 @@ void VellixQuickDocument::setSource(const QUrl &source)
         return;
     m_source = source;
     invalidateMaxPageSize();
-    if (m_carrier)
+    const QQmlContext *context = qmlContext(this);
+    const QUrl resolved = context ? context->resolvedUrl(source) : source;
+    // Reads still queued on the carrier must not find the next file's pages. A
+    // source that loads nothing leaves the document, and so its carrier, as it is.
+    if (m_carrier && resolved.isValid())
         VellixQuickCarrierFile::retire(std::exchange(m_carrier, nullptr));
     Q_EMIT sourceChanged();
 
-    const QQmlContext *context = qmlContext(this);
-    m_effectiveUrl = context ? context->resolvedUrl(source) : source;
-    if (m_effectiveUrl.isValid() && m_document)
+    m_effectiveUrl = resolved;
+    // Another file: the password of this one goes with it.
+    loadEffectiveUrl(false);
+}
+
+void VellixQuickDocument::loadEffectiveUrl(bool keepPassword)
+{
+    if (!m_effectiveUrl.isValid() || !m_document)
+        return;
+    if (m_loading) {
+        // A handler of the load's own signals set a password: that load ends
+        // first, then the document loads again with it.
+        m_reloadPending = true;
+        return;
+    }
+    m_loading = true;
+    VellixDocumentPrivate *d = VellixDocumentPrivate::get(m_document);
+    do {
+        m_reloadPending = false;
+        d->keepPasswordOnClose = keepPassword;
         m_document->load(QQmlFile::urlToLocalFileOrQrc(m_effectiveUrl));
+        d->keepPasswordOnClose = false;
+        keepPassword = true;
+    } while (m_reloadPending && m_document);
+    m_loading = false;
 }
 
 void VellixQuickDocument::reloadOnPasswordChange()
 {
-    if (m_effectiveUrl.isValid() && m_document)
-        m_document->load(QQmlFile::urlToLocalFileOrQrc(m_effectiveUrl));
+    // The close of a load for another source clears the password it had.
+    if (m_document && m_document->status() == VellixDocument::Status::Unloading)
+        return;
+    loadEffectiveUrl(true);
 }
 
 void VellixQuickDocument::onDocumentStatusChanged(VellixDocument::Status status)
 {
     invalidateMaxPageSize();
     Q_EMIT errorChanged();
-    if (status == VellixDocument::Status::Ready)
+    if (status == VellixDocument::Status::Ready) {
+        m_metaDataShown = true;
         Q_EMIT metaDataChanged();
+    } else if (m_metaDataShown && status != VellixDocument::Status::Unloading) {
+        // Closed, or failed: the information and the maxima are those of no
+        // document now (Unloading still has the old ones).
+        m_metaDataShown = m_document && m_document->pageCount() > 0;
+        Q_EMIT metaDataChanged();
+    }
 }
 
 void VellixQuickDocument::invalidateMaxPageSize()
@@ -183,7 +219,7 @@ QDateTime VellixQuickDocument::modificationDate() const
     return metaDataDate(VellixDocument::MetaDataField::ModificationDate);
 }
 
-VellixFile *VellixQuickDocument::carrierFile()
+VellixQuickCarrierFile *VellixQuickDocument::carrierFile()
 {
     if (!m_carrier && m_document)
         m_carrier = VellixQuickCarrierFile::create(m_document);

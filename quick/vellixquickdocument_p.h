@@ -13,6 +13,7 @@
 //
 
 #include "vellixquickglobal_p.h"
+#include "vellixquickcarrierfile_p.h"
 
 #include <vellixdocument.h>
 
@@ -23,8 +24,6 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlparserstatus.h>
 
-class VellixFile;
-class VellixQuickCarrierFile;
 
 class VELLIX_QUICK_EXPORT VellixQuickDocument : public QObject, public QQmlParserStatus
 {
@@ -76,7 +75,7 @@ public:
 
     VellixDocument *document() const { return m_document; }
     // Made on first use; page images hand it to the pixmap loader.
-    VellixFile *carrierFile();
+    VellixQuickCarrierFile *carrierFile();
 
     static QString errorText(int error);
 
@@ -87,6 +86,7 @@ Q_SIGNALS:
 
 private:
     void updateMaxPageSize() const;
+    void loadEffectiveUrl(bool keepPassword);
     void reloadOnPasswordChange();
     void onDocumentStatusChanged(VellixDocument::Status status);
     void invalidateMaxPageSize();
@@ -99,6 +99,10 @@ private:
     VellixQuickCarrierFile *m_carrier = nullptr;
     mutable qreal m_maxPageWidth = -1;
     mutable qreal m_maxPageHeight = -1;
+    // Whether bindings on the information were last told of an open document.
+    bool m_metaDataShown = false;
+    bool m_loading = false;
+    bool m_reloadPending = false;
 };
 
 #endif // VELLIXQUICKDOCUMENT_P_H

@@ -13,10 +13,10 @@
 
 #include "vellixquickglobal_p.h"
 #include "vellixquickdocument_p.h"
+#include "vellixquickdocumentholder_p.h"
 
 #include <vellixlinkmodel.h>
 
-#include <QtCore/qpointer.h>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlparserstatus.h>
 
@@ -41,10 +41,7 @@ public:
     void componentComplete() override;
 
 private:
-    void documentDestroyed();
-
-    QPointer<VellixQuickDocument> m_document;
-    QMetaObject::Connection m_destroyedConnection;
+    VellixQuickDocumentHolder m_document;
     bool m_complete = true;
 };
 

@@ -86,11 +86,30 @@ qreal allocationFactor(QSize request, QSizeF pagePoints)
     return std::sqrt(limitBytes * 0.98 / bytes);
 }
 
+// The clip in whole pixels. Far beyond any page its sums overflow an int, so it
+// is bounded first; a clip that is not a number clips nothing.
+QRect pixelClip(const QRectF &clip)
+{
+    if (!qIsFinite(clip.x()) || !qIsFinite(clip.y()) || !qIsFinite(clip.width())
+        || !qIsFinite(clip.height())) {
+        return QRect();
+    }
+    const auto bound = [](qreal value) {
+        constexpr qreal limit = 1 << 29;
+        return qBound(-limit, value, limit);
+    };
+    return QRectF(bound(clip.x()), bound(clip.y()), bound(clip.width()), bound(clip.height()))
+            .toRect();
+}
+
 } // namespace
 
 VellixQuickPageImage::VellixQuickPageImage(QQuickItem *parent)
     : QQuickImage(*(new VellixQuickPageImagePrivate), parent)
 {
+    Q_D(VellixQuickPageImage);
+    // Bindings on document learn of its end here.
+    d->document.emplace(this, [this] { Q_EMIT documentChanged(); });
 }
 
 VellixQuickPageImage::~VellixQuickPageImage()
@@ -103,25 +122,19 @@ VellixQuickPageImage::~VellixQuickPageImage()
 VellixQuickDocument *VellixQuickPageImage::document() const
 {
     Q_D(const VellixQuickPageImage);
-    return d->document.data();
+    return d->document->document();
 }
 
 void VellixQuickPageImage::setDocument(VellixQuickDocument *document)
 {
     Q_D(VellixQuickPageImage);
-    if (document == d->document)
+    if (!d->document->set(document))
         return;
-    disconnect(d->statusConnection);
-    disconnect(d->destroyedConnection);
-    d->document = document;
     if (document) {
         if (VellixDocument *core = document->document()) {
-            d->statusConnection = connect(core, &VellixDocument::statusChanged,
-                                          this, &VellixQuickPageImage::documentStatusChanged);
+            d->document->keep(connect(core, &VellixDocument::statusChanged,
+                                      this, &VellixQuickPageImage::documentStatusChanged));
         }
-        // The guarded pointer is null by now; bindings on document learn it here.
-        d->destroyedConnection = connect(document, &QObject::destroyed,
-                                         this, &VellixQuickPageImage::documentChanged);
         if (readyCoreDocument(document))
             showDocument();
     }
@@ -131,12 +144,33 @@ void VellixQuickPageImage::setDocument(VellixQuickDocument *document)
 void VellixQuickPageImage::documentStatusChanged()
 {
     Q_D(VellixQuickPageImage);
-    const VellixDocument *core = d->document ? d->document->document() : nullptr;
+    const VellixDocument *core = d->document->coreDocument();
     if (!core)
         return;
     qCDebug(lcImage) << "document status" << core->status();
     if (core->status() == VellixDocument::Status::Ready)
         showDocument();
+    else
+        showNothing();
+}
+
+// The document closed or failed: its pages are no longer there to show.
+void VellixQuickPageImage::showNothing()
+{
+    Q_D(VellixQuickPageImage);
+    if (d->pix.isNull() && d->status == Null)
+        return;
+    d->pix.clear(this);
+    pixmapChange();
+    if (d->progress != 0.0) {
+        d->progress = 0.0;
+        Q_EMIT progressChanged(d->progress);
+    }
+    if (d->status != Null) {
+        d->status = Null;
+        Q_EMIT statusChanged(d->status);
+    }
+    update();
 }
 
 // A reload of the same URL (after a password, say) changes no source, so that
@@ -144,7 +178,14 @@ void VellixQuickPageImage::documentStatusChanged()
 void VellixQuickPageImage::showDocument()
 {
     Q_D(VellixQuickPageImage);
-    const QUrl url = d->document->effectiveUrl();
+    // A frame asked for before, or for another document, may lie past the last
+    // page of this one: the last page is the nearest there is.
+    const int pages = d->document->coreDocument()->pageCount();
+    if (pages > 0 && d->currentFrame >= pages) {
+        d->currentFrame = pages - 1;
+        Q_EMIT currentFrameChanged();
+    }
+    const QUrl url = d->document->document()->effectiveUrl();
     if (url != source())
         setSource(url);
     else if (isComponentComplete())
@@ -154,7 +195,7 @@ void VellixQuickPageImage::showDocument()
 void VellixQuickPageImage::setCurrentFrame(int frame)
 {
     Q_D(VellixQuickPageImage);
-    const VellixDocument *core = d->document ? d->document->document() : nullptr;
+    const VellixDocument *core = d->document->coreDocument();
     if (!core) {
         QQuickImage::setCurrentFrame(frame);
         return;
@@ -184,7 +225,7 @@ void VellixQuickPageImage::load()
 {
     Q_D(VellixQuickPageImage);
     QUrl url = source();
-    VellixQuickDocument *document = d->document.data();
+    VellixQuickDocument *document = d->document->document();
     if (!document) {
         if (url.isEmpty())
             return;
@@ -211,7 +252,7 @@ void VellixQuickPageImage::load()
         return;
     }
 
-    VellixFile *carrier = document->carrierFile();
+    VellixQuickCarrierFile *carrier = document->carrierFile();
     const BaseSlots &indexes = baseSlots();
 
     // sourceSize is in item units; the page is rendered for the screen, and the
@@ -240,7 +281,8 @@ void VellixQuickPageImage::load()
     // A request still running for another frame must not finish this one: its
     // answer would end the new load as Ready before the page is there.
     d->pix.clear(this);
-    d->pix.loadImageFromDevice(qmlEngine(this), carrier, url, d->sourceClipRect.toRect(),
+    carrier->noteQueuedRead(qmlEngine(this));
+    d->pix.loadImageFromDevice(qmlEngine(this), carrier, url, pixelClip(d->sourceClipRect),
                                requestSize, QQuickImageProviderOptions(),
                                d->currentFrame, d->frameCount);
     qCDebug(lcImage) << "loading page" << d->currentFrame << "of" << d->frameCount << "from"

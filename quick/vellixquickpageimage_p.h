@@ -47,6 +47,7 @@ private Q_SLOTS:
 
 private:
     void showDocument();
+    void showNothing();
     void finishAtOnce();
     qreal targetDevicePixelRatio() const;
 

@@ -12,18 +12,19 @@
 //
 
 #include "vellixquickpageimage_p.h"
+#include "vellixquickdocumentholder_p.h"
 
-#include <QtCore/qpointer.h>
 #include <QtQuick/private/qquickimage_p_p.h>
+
+#include <optional>
 
 class VellixQuickPageImagePrivate : public QQuickImagePrivate
 {
     Q_DECLARE_PUBLIC(VellixQuickPageImage)
 
 public:
-    QPointer<VellixQuickDocument> document;
-    QMetaObject::Connection statusConnection;
-    QMetaObject::Connection destroyedConnection;
+    // Made with the item, which it needs.
+    std::optional<VellixQuickDocumentHolder> document;
 };
 
 #endif // VELLIXQUICKPAGEIMAGE_P_P_H

@@ -7,7 +7,10 @@
 Q_LOGGING_CATEGORY(lcQuickSearch, "vellix.search", QtWarningMsg)
 
 VellixQuickSearchModel::VellixQuickSearchModel(QObject *parent)
-    : VellixSearchModel(parent)
+    : VellixSearchModel(parent),
+      // The core document still exists here: detach before it goes, so that no
+      // search step reaches it.
+      m_document(this, [this] { VellixSearchModel::setDocument(nullptr); })
 {
     // A new search string, a new document or a changed page count all reset the
     // model; rows arrive as the pages are searched. Whatever shows the previous
@@ -22,28 +25,15 @@ VellixQuickSearchModel::~VellixQuickSearchModel() = default;
 
 VellixQuickDocument *VellixQuickSearchModel::document() const
 {
-    return m_document.data();
+    return m_document.document();
 }
 
 void VellixQuickSearchModel::setDocument(VellixQuickDocument *document)
 {
-    if (document == m_document)
+    if (!m_document.set(document))
         return;
-    disconnect(m_destroyedConnection);
-    m_document = document;
-    if (document) {
-        m_destroyedConnection = connect(document, &QObject::destroyed,
-                                        this, &VellixQuickSearchModel::documentDestroyed);
-    }
     // The core model resets and tells the property.
     VellixSearchModel::setDocument(document ? document->document() : nullptr);
-}
-
-void VellixQuickSearchModel::documentDestroyed()
-{
-    // The core document, the QML document's child, still exists here: detach
-    // before it goes, so that no search step reaches it.
-    VellixSearchModel::setDocument(nullptr);
 }
 
 void VellixQuickSearchModel::setCurrentPage(int page)

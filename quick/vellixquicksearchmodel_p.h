@@ -13,6 +13,7 @@
 
 #include "vellixquickglobal_p.h"
 #include "vellixquickdocument_p.h"
+#include "vellixquickdocumentholder_p.h"
 
 #include <vellixlink.h>
 #include <vellixsearchmodel.h>
@@ -77,10 +78,8 @@ public Q_SLOTS:
 private:
     void resultsArrived();
     void scheduleResultsNotification();
-    void documentDestroyed();
 
-    QPointer<VellixQuickDocument> m_document;
-    QMetaObject::Connection m_destroyedConnection;
+    VellixQuickDocumentHolder m_document;
     int m_currentPage = 0;
     int m_currentResult = 0;
     bool m_resultsNotificationPending = false;

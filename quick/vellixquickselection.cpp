@@ -34,7 +34,7 @@ void updateInputMethod(Qt::InputMethodQueries queries)
 } // namespace
 
 VellixQuickSelection::VellixQuickSelection(QQuickItem *parent)
-    : QQuickItem(parent)
+    : QQuickItem(parent), m_document(this, [this] { documentDestroyed(); })
 {
     setFlags(ItemAcceptsInputMethod | ItemIsFocusScope);
 }
@@ -43,12 +43,12 @@ VellixQuickSelection::~VellixQuickSelection() = default;
 
 VellixQuickDocument *VellixQuickSelection::document() const
 {
-    return m_document.data();
+    return m_document.document();
 }
 
 VellixDocument *VellixQuickSelection::coreDocument() const
 {
-    return m_document ? m_document->document() : nullptr;
+    return m_document.coreDocument();
 }
 
 bool VellixQuickSelection::scaleUsable() const
@@ -59,37 +59,32 @@ bool VellixQuickSelection::scaleUsable() const
 
 void VellixQuickSelection::setDocument(VellixQuickDocument *document)
 {
-    if (document == m_document)
+    if (!m_document.set(document))
         return;
-    disconnect(m_sourceConnection);
-    disconnect(m_statusConnection);
-    disconnect(m_destroyedConnection);
-    m_document = document;
-    // The cached text belongs to the previous document.
+    // The cached text and the indexes belong to the previous document.
     markPageTextStale();
+    setCharIndexes(-1, -1);
     Q_EMIT documentChanged();
     resetPoints();
     if (!document)
         return;
-    m_sourceConnection = connect(document, &VellixQuickDocument::sourceChanged, this, [this] {
+    m_document.keep(connect(document, &VellixQuickDocument::sourceChanged, this, [this] {
         markPageTextStale();
+        setCharIndexes(-1, -1);
         resetPoints();
-    });
+    }));
     // A reload (a password, the rest of a download) may bring other text.
     if (VellixDocument *core = document->document()) {
-        m_statusConnection = connect(core, &VellixDocument::statusChanged,
-                                     this, &VellixQuickSelection::markPageTextStale);
+        m_document.keep(connect(core, &VellixDocument::statusChanged,
+                                this, &VellixQuickSelection::markPageTextStale));
     }
-    m_destroyedConnection = connect(document, &QObject::destroyed,
-                                    this, &VellixQuickSelection::documentDestroyed);
 }
 
 void VellixQuickSelection::documentDestroyed()
 {
-    // The guarded pointer is null by now; only the selection is left to empty.
-    disconnect(m_sourceConnection);
-    disconnect(m_statusConnection);
+    // Only the selection is left to empty.
     markPageTextStale();
+    setCharIndexes(-1, -1);
     Q_EMIT documentChanged();
     resetPoints();
     updateResults();
@@ -110,6 +105,7 @@ void VellixQuickSelection::setPage(int page)
         return;
     m_page = page;
     markPageTextStale();
+    setCharIndexes(-1, -1);
     Q_EMIT pageChanged();
     resetPoints();
 }
@@ -167,9 +163,27 @@ void VellixQuickSelection::updateResults()
     // nothing is selected.
     if (!core || !scaleUsable()) {
         updateContent(VellixSelection());
+        setCharIndexes(-1, -1);
         return;
     }
-    update(core->getSelection(m_page, m_from / m_renderScale, m_to / m_renderScale), true);
+    const VellixSelection selection
+            = core->getSelection(m_page, m_from / m_renderScale, m_to / m_renderScale);
+    update(selection, true);
+    // The points stay where the drag put them; the input method and the word
+    // moves go on from what they selected.
+    if (selection.isValid())
+        setCharIndexes(selection.startIndex(), selection.endIndex());
+    else
+        setCharIndexes(-1, -1);
+}
+
+void VellixQuickSelection::setCharIndexes(int anchor, int cursor)
+{
+    if (anchor == m_anchorCharIndex && cursor == m_cursorCharIndex)
+        return;
+    m_anchorCharIndex = anchor;
+    m_cursorCharIndex = cursor;
+    updateInputMethod(Qt::ImAnchorPosition | Qt::ImCursorPosition);
 }
 
 void VellixQuickSelection::updateContent(const VellixSelection &selection)

@@ -13,12 +13,12 @@
 
 #include "vellixquickglobal_p.h"
 #include "vellixquickdocument_p.h"
+#include "vellixquickdocumentholder_p.h"
 
 #include <vellixselection.h>
 
 #include <QtCore/qlist.h>
 #include <QtCore/qpoint.h>
-#include <QtCore/qpointer.h>
 #include <QtCore/qstring.h>
 #include <QtGui/qpolygon.h>
 #include <QtQml/qqml.h>
@@ -97,16 +97,14 @@ private:
     void documentDestroyed();
     void markPageTextStale() { m_pageTextStale = true; }
     void updateResults();
+    void setCharIndexes(int anchor, int cursor);
     void update(const VellixSelection &selection, bool contentOnly);
     void updateContent(const VellixSelection &selection);
     void extendToNextWord();
     void extendToPreviousWord();
     QString pageText() const;
 
-    QPointer<VellixQuickDocument> m_document;
-    QMetaObject::Connection m_sourceConnection;
-    QMetaObject::Connection m_statusConnection;
-    QMetaObject::Connection m_destroyedConnection;
+    VellixQuickDocumentHolder m_document;
     QPointF m_lastHitPoint;
     QPointF m_from;
     QPointF m_to;

@@ -5,6 +5,7 @@
 #include "quicktesthelpers.h"
 
 #include <vellixquickdocument_p.h>
+#include <vellixquickpageimage_p.h>
 
 #include <vellixdocument.h>
 #include <vellixfile.h>
@@ -19,6 +20,7 @@
 #include <QtTest/qtest.h>
 
 #include <atomic>
+#include <optional>
 
 using Status = VellixDocument::Status;
 
@@ -115,10 +117,16 @@ private Q_SLOTS:
     void maxPageSize();
     void passwordReload();
     void maxPageSizeAfterPasswordReload();
+    void oneLoadPerChange_data();
+    void oneLoadPerChange();
     void carrierFile();
     void carrierOutlivesQueuedReads();
     void documentDestroyedDuringReads_data();
     void documentDestroyedDuringReads();
+    void retiredCarriersFreed_data();
+    void retiredCarriersFreed();
+    void readsQueuedAcrossSourceChanges_data();
+    void readsQueuedAcrossSourceChanges();
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -245,7 +253,9 @@ void tst_QuickDocument::statusSignals()
     object->setProperty("source", QStringLiteral("no-such-file.pdf"));
     QVERIFY(!log.isEmpty());
 
-    // The wrapper's handlers run before this test's: each status line follows its own signals.
+    // The wrapper's handlers run before this test's: each status line follows its own
+    // signals. The information changes when the document becomes Ready, and again
+    // when it is closed (Null).
     int pending = 0;
     int readyCount = 0;
     int metaDataCount = 0;
@@ -259,14 +269,16 @@ void tst_QuickDocument::statusSignals()
         } else {
             QCOMPARE(pending, 1);
             const bool ready = entry == QStringLiteral("status %1").arg(int(Status::Ready));
-            QCOMPARE(sawMetaData, ready);
+            const bool closed = readyCount > 0
+                    && entry == QStringLiteral("status %1").arg(int(Status::Null));
+            QCOMPARE(sawMetaData, ready || closed);
             readyCount += ready ? 1 : 0;
             pending = 0;
             sawMetaData = false;
         }
     }
     QCOMPARE(readyCount, 1);
-    QCOMPARE(metaDataCount, 1);
+    QCOMPARE(metaDataCount, 2);
 }
 
 void tst_QuickDocument::metaData_data()
@@ -367,6 +379,72 @@ void tst_QuickDocument::maxPageSizeAfterPasswordReload()
     QCOMPARE(object->property("height").toReal(), 800.0);
 }
 
+void tst_QuickDocument::oneLoadPerChange_data()
+{
+    QTest::addColumn<QByteArray>("properties");
+    // "property=value" in the order they are set after the document is made.
+    QTest::addColumn<QStringList>("changes");
+    // The status after each change.
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("loadsPerChange");
+
+    const QByteArray unlocked = sourceProperty(QStringLiteral("quick-two-sizes-encrypted"))
+            + "; password: \"secret\"";
+    const int ready = int(Status::Ready);
+    const int error = int(Status::Error);
+    QTest::newRow("source change after unlock")
+            << unlocked << QStringList{ QStringLiteral("source=shapes.pdf") }
+            << QList<int>{ ready } << QString() << 1;
+    QTest::newRow("password on a plain ready document")
+            << sourceProperty(QStringLiteral("quick-two-sizes"))
+            << QStringList{ QStringLiteral("password=secret") } << QList<int>{ ready }
+            << QStringLiteral("secret") << 1;
+    QTest::newRow("wrong then right password")
+            << sourceProperty(QStringLiteral("quick-two-sizes-encrypted"))
+            << QStringList{ QStringLiteral("password=wrong"), QStringLiteral("password=secret") }
+            << QList<int>{ error, ready } << QStringLiteral("secret") << 1;
+    QTest::newRow("owner password") << unlocked << QStringList{ QStringLiteral("password=owner") }
+                                    << QList<int>{ ready } << QStringLiteral("owner") << 1;
+    QTest::newRow("password cleared") << unlocked << QStringList{ QStringLiteral("password=") }
+                                      << QList<int>{ error } << QString() << 1;
+    // The handler's password loads once more, after the load that asked for it.
+    QTest::newRow("password from the handler")
+            << QByteArray("onPasswordRequired: password = \"secret\"")
+            << QStringList{ QStringLiteral("source=quick-two-sizes-encrypted.pdf") }
+            << QList<int>{ ready } << QStringLiteral("secret") << 2;
+}
+
+// Each change of source or password loads the document once, with that password.
+void tst_QuickDocument::oneLoadPerChange()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(QStringList, changes);
+    QFETCH(QList<int>, statuses);
+    QFETCH(QString, password);
+    QFETCH(int, loadsPerChange);
+
+    std::unique_ptr<QObject> object = createQml(*m_engine, documentQml(properties));
+    QVERIFY(object);
+    auto *document = qobject_cast<VellixQuickDocument *>(object.get());
+    int loads = 0;
+    connect(document->document(), &VellixDocument::statusChanged, object.get(), [&](Status status) {
+        loads += status == Status::Loading ? 1 : 0;
+    });
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const qsizetype split = changes.at(i).indexOf(u'=');
+        const QString property = changes.at(i).left(split);
+        const QString value = changes.at(i).mid(split + 1);
+        loads = 0;
+        object->setProperty(property.toLatin1().constData(), value);
+        QCOMPARE(loads, loadsPerChange);
+        QCOMPARE(object->property("status").toInt(), statuses.at(i));
+    }
+    QCOMPARE(object->property("password").toString(), password);
+    if (statuses.constLast() == int(Status::Ready))
+        QVERIFY(object->property("pageCount").toInt() > 0);
+}
+
 void tst_QuickDocument::carrierFile()
 {
     std::unique_ptr<QObject> object
@@ -385,7 +463,8 @@ void tst_QuickDocument::carrierFile()
     VellixFile *next = document->carrierFile();
     QVERIFY(next);
     QCOMPARE(next->fileName(), fixturePath(QStringLiteral("shapes")));
-    QVERIFY(!deleted);
+    // No read was ever queued on it: nothing keeps it.
+    QVERIFY(deleted);
 }
 
 void tst_QuickDocument::carrierOutlivesQueuedReads()
@@ -396,7 +475,7 @@ void tst_QuickDocument::carrierOutlivesQueuedReads()
             = createQml(engine, documentQml(sourceProperty(QStringLiteral("quick-two-sizes"))));
     QVERIFY(object);
     auto *document = qobject_cast<VellixQuickDocument *>(object.get());
-    VellixFile *carrier = document->carrierFile();
+    VellixQuickCarrierFile *carrier = document->carrierFile();
     std::atomic<bool> deleted { false };
     connect(carrier, &QObject::destroyed, carrier, [&] { deleted = true; }, Qt::DirectConnection);
 
@@ -405,6 +484,7 @@ void tst_QuickDocument::carrierOutlivesQueuedReads()
     {
         ReaderGate gate;
         const QUrl url = document->effectiveUrl();
+        carrier->noteQueuedRead(&engine);
         first.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
                                   QQuickImageProviderOptions(), 0, 2);
         second.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
@@ -449,7 +529,7 @@ void tst_QuickDocument::documentDestroyedDuringReads()
     QVERIFY(object);
     auto *document = qobject_cast<VellixQuickDocument *>(object.get());
     QPointer<VellixDocument> coreDocument = document->document();
-    VellixFile *carrier = document->carrierFile();
+    VellixQuickCarrierFile *carrier = document->carrierFile();
     const QUrl url = document->effectiveUrl();
     // Pages read by the tests before must be read again.
     QQuickPixmap::purgeCache();
@@ -458,6 +538,7 @@ void tst_QuickDocument::documentDestroyedDuringReads()
     QQuickPixmap second;
     {
         ReaderGate gate(holdAt);
+        carrier->noteQueuedRead(&engine);
         first.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
                                   QQuickImageProviderOptions(), 0, 2);
         second.loadImageFromDevice(&engine, carrier, url, QRect(), QSize(100, 0),
@@ -475,6 +556,102 @@ void tst_QuickDocument::documentDestroyedDuringReads()
     // Nothing is left to show of either page.
     QCOMPARE(first.status(), QQuickPixmap::Error);
     QCOMPARE(second.status(), QQuickPixmap::Error);
+}
+
+void tst_QuickDocument::retiredCarriersFreed_data()
+{
+    QTest::addColumn<bool>("withImage");
+
+    QTest::newRow("never read") << false;
+    // The reader is held on the first page while the source changes: the reads of
+    // the later carriers are dropped before any opens them.
+    QTest::newRow("reads dropped") << true;
+}
+
+// A quick run of source changes leaves no carrier behind once no read can reach it.
+void tst_QuickDocument::retiredCarriersFreed()
+{
+    QFETCH(bool, withImage);
+
+    constexpr int changes = 20;
+    QQmlEngine engine;
+    prepareQuickTest(engine);
+    QQuickPixmap::purgeCache();
+    // Static: a carrier that outlived the test must not count into its stack.
+    static std::atomic<int> freed;
+    freed = 0;
+    {
+        std::optional<ReaderGate> gate;
+        if (withImage)
+            gate.emplace();
+        std::unique_ptr<QObject> root = createQml(
+                engine, "import QtQuick\nimport Vellix.Quick\nItem {\n"
+                        "PdfDocument { id: doc; objectName: \"doc\"; source: \"quick-two-sizes.pdf\" }\n"
+                        + QByteArray(withImage ? "PdfPageImage { document: doc; sourceSize.width: 131 }\n" : "")
+                        + "}\n");
+        QVERIFY(root);
+        if (gate)
+            QVERIFY(gate->waitUntilHeld());
+        auto *document = root->findChild<VellixQuickDocument *>(QStringLiteral("doc"));
+        for (int i = 0; i <= changes; ++i) {
+            VellixQuickCarrierFile *carrier = document->carrierFile();
+            connect(carrier, &QObject::destroyed, carrier, [] { ++freed; }, Qt::DirectConnection);
+            if (i < changes) {
+                document->setProperty("source", i % 2 ? QStringLiteral("quick-two-sizes.pdf")
+                                                      : QStringLiteral("shapes.pdf"));
+            }
+        }
+        QCOMPARE(document->document()->status(), Status::Ready);
+        gate.reset();
+        // All but the current one.
+        QTRY_COMPARE(freed.load(), changes);
+    }
+    QTRY_COMPARE(freed.load(), changes + 1);
+}
+
+void tst_QuickDocument::readsQueuedAcrossSourceChanges_data()
+{
+    QTest::addColumn<QStringList>("sources");
+
+    QTest::newRow("missing file and back")
+            << QStringList{ QStringLiteral("no-such-file.pdf"), QStringLiteral("quick-two-sizes.pdf") };
+    QTest::newRow("another file and back")
+            << QStringList{ QStringLiteral("shapes.pdf"), QStringLiteral("quick-two-sizes.pdf") };
+    // Loads nothing: the document stays Ready with its file.
+    QTest::newRow("empty source") << QStringList{ QString() };
+}
+
+// Two page images of the same page and size share one request of the pixmap
+// loader. Whatever happens to the source while their reads wait, a document that
+// ends Ready ends with its pages shown.
+void tst_QuickDocument::readsQueuedAcrossSourceChanges()
+{
+    QFETCH(QStringList, sources);
+
+    QQmlEngine engine;
+    prepareQuickTest(engine);
+    QQuickPixmap::purgeCache();
+    std::unique_ptr<QObject> root;
+    {
+        ReaderGate gate;
+        root = createQml(engine, "import QtQuick\nimport Vellix.Quick\nItem {\n"
+                                 "PdfDocument { id: doc; objectName: \"doc\"; source: \"quick-two-sizes.pdf\" }\n"
+                                 "PdfPageImage { objectName: \"a\"; document: doc; sourceSize.width: 123 }\n"
+                                 "PdfPageImage { objectName: \"b\"; document: doc; sourceSize.width: 123 }\n"
+                                 "}\n");
+        QVERIFY(root);
+        QVERIFY(gate.waitUntilHeld());
+        auto *document = root->findChild<VellixQuickDocument *>(QStringLiteral("doc"));
+        for (const QString &source : std::as_const(sources))
+            document->setProperty("source", QUrl(source));
+        QCOMPARE(document->document()->status(), Status::Ready);
+    }
+    for (const char *name : { "a", "b" }) {
+        auto *image = root->findChild<VellixQuickPageImage *>(QLatin1String(name));
+        QVERIFY(image);
+        QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+        QCOMPARE(image->image().width(), 123);
+    }
 }
 
 QTEST_MAIN(tst_QuickDocument)

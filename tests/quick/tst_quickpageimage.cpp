@@ -66,6 +66,12 @@ private Q_SLOTS:
     void documentDestroyed();
     void unreadableFile();
     void destroyedWhileLoading();
+    void frameAfterPageCountChange_data();
+    void frameAfterPageCountChange();
+    void failedLoadEmpties_data();
+    void failedLoadEmpties();
+    void hugeClipRect_data();
+    void hugeClipRect();
 
 private:
     Scene makeScene(const QByteArray &documentProperties, const QByteArray &items);
@@ -445,6 +451,116 @@ void tst_QuickPageImage::destroyedWhileLoading()
     auto *image = qobject_cast<VellixQuickPageImage *>(object.get());
     image->setDocument(scene.document);
     QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+}
+
+void tst_QuickPageImage::frameAfterPageCountChange_data()
+{
+    QTest::addColumn<QByteArray>("documentProperties");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expectedFrame");
+
+    // many-pages: 60 pages; shapes: 3; quick-two-sizes: 2, the second 900 x 500 points.
+    QTest::newRow("another document, fewer pages")
+            << QByteArray("source: \"many-pages.pdf\"") << "source" << "shapes.pdf" << 2;
+    QTest::newRow("asked while locked")
+            << QByteArray("source: \"quick-two-sizes-encrypted.pdf\"") << "password" << "secret" << 1;
+}
+
+// The frame stays within the pages of the document shown.
+void tst_QuickPageImage::frameAfterPageCountChange()
+{
+    QFETCH(QByteArray, documentProperties);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(int, expectedFrame);
+
+    Scene scene = makeScene(documentProperties,
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize.width: 77 }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    image->setCurrentFrame(30);
+    QCOMPARE(image->currentFrame(), 30);
+
+    QSignalSpy frameChanged(image, &QQuickImageBase::currentFrameChanged);
+    scene.document->setProperty(property.toLatin1().constData(), value);
+    QCOMPARE(scene.document->property("status").toInt(), int(Status::Ready));
+    QCOMPARE(image->currentFrame(), expectedFrame);
+    QCOMPARE(frameChanged.count(), 1);
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    const QSizeF points = scene.document->document()->pagePointSize(expectedFrame);
+    QCOMPARE(image->image().height(), qRound(77 * dpr() * points.height() / points.width()));
+}
+
+void tst_QuickPageImage::failedLoadEmpties_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("missing file") << "source" << "no-such-file.pdf" << "file not found";
+    QTest::newRow("not a PDF") << "source" << "not-a-pdf.pdf" << "invalid file format";
+    QTest::newRow("password cleared") << "password" << QString() << "incorrect password";
+}
+
+// A document that fails to load shows nothing of the file it had before, in the
+// page image and in what is bound to the document's information.
+void tst_QuickPageImage::failedLoadEmpties()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+
+    Scene scene = makeScene("source: \"quick-two-sizes-encrypted.pdf\"; password: \"secret\"",
+                            "property string title: doc.title\n"
+                            "property real maxWidth: doc.maxPageWidth\n"
+                            "property real maxHeight: doc.maxPageHeight\n"
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceSize.width: 90 }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(scene.root->property("title").toString(), QStringLiteral("Two sizes"));
+    QCOMPARE(scene.root->property("maxWidth").toReal(), 900.0);
+
+    scene.document->setProperty(property.toLatin1().constData(), value);
+    QCOMPARE(scene.document->property("status").toInt(), int(Status::Error));
+    QCOMPARE(scene.document->property("error").toString(), error);
+    QVERIFY(image->status() == QQuickImageBase::Null || image->status() == QQuickImageBase::Error);
+    QVERIFY(image->image().isNull());
+    QCOMPARE(image->implicitWidth(), 0.0);
+    QCOMPARE(scene.root->property("title").toString(), QString());
+    QCOMPARE(scene.root->property("maxWidth").toReal(), 0.0);
+    QCOMPARE(scene.root->property("maxHeight").toReal(), 0.0);
+
+    // Back to a file that loads: its page is shown again.
+    scene.document->setProperty("source", QStringLiteral("shapes.pdf"));
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(scene.root->property("maxWidth").toReal(), 612.0);
+}
+
+void tst_QuickPageImage::hugeClipRect_data()
+{
+    QTest::addColumn<QByteArray>("clip");
+
+    QTest::newRow("far right") << QByteArray("Qt.rect(2e9, 0, 2e9, 10)");
+    QTest::newRow("far left") << QByteArray("Qt.rect(-3e9, -3e9, 10, 10)");
+    QTest::newRow("huge extent") << QByteArray("Qt.rect(0, 0, 1e12, 1e12)");
+    QTest::newRow("not a number") << QByteArray("Qt.rect(NaN, 0, 10, 10)");
+}
+
+// A clip far beyond any page is no page, not an integer overflow.
+void tst_QuickPageImage::hugeClipRect()
+{
+    QFETCH(QByteArray, clip);
+
+    Scene scene = makeScene("source: \"shapes.pdf\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc; sourceClipRect: "
+                            + clip + " }");
+    QVERIFY(scene.root);
+    VellixQuickPageImage *image = scene.image();
+    QVERIFY(image);
+    QTRY_VERIFY(image->status() != QQuickImageBase::Loading);
+    QVERIFY(image->status() != QQuickImageBase::Null);
 }
 
 QTEST_MAIN(tst_QuickPageImage)

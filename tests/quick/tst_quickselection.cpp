@@ -116,6 +116,8 @@ private Q_SLOTS:
     void inputMethodSelection();
     void wordMoves_data();
     void wordMoves();
+    void indexesFollowSelection_data();
+    void indexesFollowSelection();
     void pageTextFollowsDocument_data();
     void pageTextFollowsDocument();
     void clipboard();
@@ -530,6 +532,64 @@ void tst_QuickSelection::wordMoves()
     QInputMethod *im = QGuiApplication::inputMethod();
     QCOMPARE(im->queryFocusObject(Qt::ImAnchorPosition, QVariant()).toInt(), begin);
     QCOMPARE(im->queryFocusObject(Qt::ImCursorPosition, QVariant()).toInt(), begin + int(text.size()));
+}
+
+void tst_QuickSelection::indexesFollowSelection_data()
+{
+    // "drag A B" drags from character A to character B, "selectAll" selects the
+    // page, anything else is QML run in the scene.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("cursor");
+    // What one SelectNextWord makes of it.
+    QTest::addColumn<QString>("extended");
+
+    QTest::newRow("drag") << QStringList{ QStringLiteral("drag 6 17") } << 6 << 17
+                          << "beta gamma delta";
+    QTest::newRow("drag backwards") << QStringList{ QStringLiteral("drag 17 6") } << 6 << 17
+                                    << "beta gamma delta";
+    QTest::newRow("selectAll then drag")
+            << QStringList{ QStringLiteral("selectAll"), QStringLiteral("drag 0 6") } << 0 << 6
+            << "alpha beta";
+    QTest::newRow("drag to nothing")
+            << QStringList{ QStringLiteral("selectAll"), QStringLiteral("drag 11 11") } << -1 << -1
+            << QString();
+    QTest::newRow("page change")
+            << QStringList{ QStringLiteral("selectAll"), QStringLiteral("sel.page = 1") } << -1 << -1
+            << QString();
+    QTest::newRow("document change")
+            << QStringList{ QStringLiteral("selectAll"), QStringLiteral("sel.document = other") }
+            << -1 << -1 << QString();
+}
+
+// The input method and the word moves answer for what is selected, not for an
+// earlier selection or another page.
+void tst_QuickSelection::indexesFollowSelection()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, anchor);
+    QFETCH(int, cursor);
+    QFETCH(QString, extended);
+
+    for (const QString &step : std::as_const(steps)) {
+        if (step.startsWith(QLatin1String("drag "))) {
+            m_sel->setProperty("from", itemPoint(step.section(u' ', 1, 1).toInt(), 1, 1));
+            m_sel->setProperty("to", itemPoint(step.section(u' ', 2, 2).toInt(), 1, 1));
+        } else if (step == QLatin1String("selectAll")) {
+            m_sel->selectAll();
+        } else {
+            evaluate(m_root.get(), step);
+        }
+    }
+    QInputMethod *im = QGuiApplication::inputMethod();
+    QCOMPARE(im->queryFocusObject(Qt::ImAnchorPosition, QVariant()).toInt(), anchor);
+    QCOMPARE(im->queryFocusObject(Qt::ImCursorPosition, QVariant()).toInt(), cursor);
+    const QString pageText = im->queryFocusObject(Qt::ImSurroundingText, QVariant()).toString();
+    QCOMPARE(im->queryFocusObject(Qt::ImTextBeforeCursor, QVariant()).toString(),
+             cursor < 0 ? pageText : pageText.left(cursor));
+
+    sendReleased(m_sel, QKeySequence::SelectNextWord);
+    QCOMPARE(m_sel->text(), extended);
 }
 
 void tst_QuickSelection::pageTextFollowsDocument_data()
