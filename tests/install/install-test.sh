@@ -3,11 +3,13 @@
 # SPDX-License-Identifier: BSD-3-Clause
 #
 # Installs the build into a temporary prefix and builds and runs consumers of it: one through
-# find_package(Vellix) (again after moving the prefix elsewhere), one through pkg-config, and a
-# plain Qt program that reads pages through the installed image-format plug-in.
+# find_package(Vellix) (again after moving the prefix elsewhere), one through pkg-config, a
+# plain Qt program that reads pages through the installed image-format plug-in, and a QML file
+# linted against the installed module.
 # CTest runs it with these variables set (tests/CMakeLists.txt):
 #   VELLIX_BUILD_DIR, VELLIX_CMAKE, VELLIX_FIXTURE, VELLIX_FIXTURE_TEXT, VELLIX_INCLUDE_FORMS_DIR,
-#   VELLIX_LIBDIR, VELLIX_PLUGINDIR (both relative to the prefix), CXX, VELLIX_GENERATOR,
+#   VELLIX_LIBDIR, VELLIX_PLUGINDIR, VELLIX_QMLDIR (relative to the prefix), VELLIX_QMLLINT,
+#   CXX, VELLIX_GENERATOR,
 #   VELLIX_MAKE_PROGRAM, VELLIX_BUILD_TYPE, VELLIX_CXXFLAGS, VELLIX_LDFLAGS (the sanitizers
 #   the build uses: a consumer of instrumented libraries must be instrumented too)
 set -eu -o pipefail
@@ -65,5 +67,14 @@ step "QImageReader through the installed plug-in"
 plugin=$prefix/$VELLIX_PLUGINDIR/libvellix_imageformat.so
 [ -f "$plugin" ] || { echo "no plug-in at $plugin"; exit 1; }
 QT_PLUGIN_PATH="$(dirname "$(dirname "$plugin")")" "$tmp/imagereader" "$VELLIX_FIXTURE" "$plugin"
+
+step "qmllint of an application's QML against the installed module"
+# The categories that tools/qmllint raises for the module's own files.
+"$VELLIX_QMLLINT" -I "$prefix/$VELLIX_QMLDIR" \
+    --property warning --type warning --import warning --unqualified warning \
+    --deprecated warning --signal warning --alias warning --required warning \
+    --inheritance-cycle warning --with warning --deferred-property-id warning \
+    --unused-imports warning --multiline-strings warning --plugin warning \
+    "$here/components.qml" "$here/page.qml"
 
 step "all consumers passed"
