@@ -4,8 +4,9 @@
 #
 # Installs the build into a temporary prefix and builds and runs consumers of it: one through
 # find_package(Vellix) (again after moving the prefix elsewhere), one through pkg-config, a
-# plain Qt program that reads pages through the installed image-format plug-in, and a QML file
-# linted against the installed module.
+# plain Qt program that reads pages through the installed image-format plug-in, a QML file
+# linted against the installed module and a QML program that shows a page with nothing set
+# but its import path.
 # CTest runs it with these variables set (tests/CMakeLists.txt):
 #   VELLIX_BUILD_DIR, VELLIX_CMAKE, VELLIX_FIXTURE, VELLIX_FIXTURE_TEXT, VELLIX_INCLUDE_FORMS_DIR,
 #   VELLIX_LIBDIR, VELLIX_PLUGINDIR, VELLIX_QMLDIR (relative to the prefix), VELLIX_QMLLINT,
@@ -76,5 +77,19 @@ step "qmllint of an application's QML against the installed module"
     --inheritance-cycle warning --with warning --deferred-property-id warning \
     --unused-imports warning --multiline-strings warning --plugin warning \
     "$here/components.qml" "$here/page.qml"
+
+step "a QML program with only the import path shows a page"
+# shellcheck disable=SC2046
+"$CXX" -std=c++17 -fPIC $VELLIX_CXXFLAGS -o "$tmp/qmlpage" "$here/qmlpage.cpp" \
+    $(pkg-config --cflags --libs Qt6Quick Qt6Qml Qt6Gui) $VELLIX_LDFLAGS
+# Neither the plug-in nor the module through the environment.
+noenv=(env -u QT_PLUGIN_PATH -u QML_IMPORT_PATH -u QML2_IMPORT_PATH -u LD_LIBRARY_PATH)
+"${noenv[@]}" "$tmp/qmlpage" "$prefix/$VELLIX_QMLDIR" "$here/page.qml" "$VELLIX_FIXTURE" "$plugin"
+
+step "without its image plug-in the page says so"
+mv "$plugin" "$tmp/plugin-aside.so"
+"${noenv[@]}" "$tmp/qmlpage" --expect-missing-plugin "$prefix/$VELLIX_QMLDIR" "$here/page.qml" \
+    "$VELLIX_FIXTURE"
+mv "$tmp/plugin-aside.so" "$plugin"
 
 step "all consumers passed"
