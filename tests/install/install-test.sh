@@ -5,14 +5,14 @@
 # Installs the build into a temporary prefix and builds and runs consumers of it: one through
 # find_package(Vellix) (again after moving the prefix elsewhere), one through pkg-config, a
 # plain Qt program that reads pages through the installed image-format plug-in, a QML file
-# linted against the installed module and a QML program that shows a page with nothing set
-# but its import path.
+# linted against the installed module, a QML program that shows a page with nothing set
+# but its import path, and the installed QML reference.
 # CTest runs it with these variables set (tests/CMakeLists.txt):
 #   VELLIX_BUILD_DIR, VELLIX_CMAKE, VELLIX_FIXTURE, VELLIX_FIXTURE_TEXT, VELLIX_INCLUDE_FORMS_DIR,
-#   VELLIX_LIBDIR, VELLIX_PLUGINDIR, VELLIX_QMLDIR (relative to the prefix), VELLIX_QMLLINT,
-#   CXX, VELLIX_GENERATOR,
-#   VELLIX_MAKE_PROGRAM, VELLIX_BUILD_TYPE, VELLIX_CXXFLAGS, VELLIX_LDFLAGS (the sanitizers
-#   the build uses: a consumer of instrumented libraries must be instrumented too)
+#   VELLIX_LIBDIR, VELLIX_PLUGINDIR, VELLIX_QMLDIR, VELLIX_DOCDIR (relative to the prefix),
+#   VELLIX_QMLLINT, CXX, VELLIX_GENERATOR, VELLIX_MAKE_PROGRAM, VELLIX_BUILD_TYPE,
+#   VELLIX_CXXFLAGS, VELLIX_LDFLAGS (the sanitizers the build uses: a consumer of
+#   instrumented libraries must be instrumented too)
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -91,5 +91,19 @@ mv "$plugin" "$tmp/plugin-aside.so"
 "${noenv[@]}" "$tmp/qmlpage" --expect-missing-plugin "$prefix/$VELLIX_QMLDIR" "$here/page.qml" \
     "$VELLIX_FIXTURE"
 mv "$tmp/plugin-aside.so" "$plugin"
+
+if [ -f "$VELLIX_BUILD_DIR/docs/html/index.html" ]; then
+    step "the installed QML reference describes every type of the module"
+    reference=$prefix/$VELLIX_DOCDIR/html/qmltypes.html
+    [ -f "$reference" ] || { echo "no QML reference at $reference"; exit 1; }
+    module=$prefix/$VELLIX_QMLDIR/Vellix/Quick
+    types=$({ grep -o '"Vellix\.Quick/[A-Za-z]*' "$module/plugins.qmltypes" | sed 's|.*/||'
+              grep -E '^[A-Za-z]+ [0-9]+\.[0-9]+ ' "$module/qmldir" | cut -d' ' -f1; } | sort -u)
+    [ -n "$types" ] || { echo "no types in the installed module"; exit 1; }
+    for type in $types; do
+        grep -q "id=\"qml-$type\"" "$reference" || { echo "the QML reference lacks $type"; exit 1; }
+    done
+    echo "$(wc -w <<<"$types") types described"
+fi
 
 step "all consumers passed"
