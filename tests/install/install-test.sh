@@ -82,8 +82,10 @@ step "a QML program with only the import path shows a page"
 # shellcheck disable=SC2046
 "$CXX" -std=c++17 -fPIC $VELLIX_CXXFLAGS -o "$tmp/qmlpage" "$here/qmlpage.cpp" \
     $(pkg-config --cflags --libs Qt6Quick Qt6Qml Qt6Gui) $VELLIX_LDFLAGS
-# Neither the plug-in nor the module through the environment.
-noenv=(env -u QT_PLUGIN_PATH -u QML_IMPORT_PATH -u QML2_IMPORT_PATH -u LD_LIBRARY_PATH)
+# Neither the plug-in nor the module through the environment. The framework's pixmap store and
+# scene graph keep the last page until exit, which LeakSanitizer would report.
+noenv=(env -u QT_PLUGIN_PATH -u QML_IMPORT_PATH -u QML2_IMPORT_PATH -u LD_LIBRARY_PATH
+       "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
 "${noenv[@]}" "$tmp/qmlpage" "$prefix/$VELLIX_QMLDIR" "$here/page.qml" "$VELLIX_FIXTURE" "$plugin"
 
 step "without its image plug-in the page says so"
