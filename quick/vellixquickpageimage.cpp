@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 #include "vellixquickpageimage_p_p.h"
+#include "vellixquickimageplugin_p.h"
 
 #include <vellixfile.h>
 
@@ -281,6 +282,11 @@ void VellixQuickPageImage::load()
     // A request still running for another frame must not finish this one: its
     // answer would end the new load as Ready before the page is there.
     d->pix.clear(this);
+    if (!VellixQuickImagePlugin::isAvailable()) {
+        qmlWarning(this).noquote() << VellixQuickImagePlugin::missingMessage();
+        finishAtOnce();
+        return;
+    }
     carrier->noteQueuedRead(qmlEngine(this));
     d->pix.loadImageFromDevice(qmlEngine(this), carrier, url, pixelClip(d->sourceClipRect),
                                requestSize, QQuickImageProviderOptions(),

@@ -10,7 +10,7 @@
 
 #include <QtCore/qmetatype.h>
 
-// The generated registration of Qt 6.4 does not register the core's pointer
+// Qt 6.4: the generated registration does not register the core's pointer
 // types, which QML properties and queued signals of the models need, nor the
 // selection that the document's text methods return to QML.
 static void registerCorePointerTypes()

@@ -36,11 +36,16 @@ vellix_install_packages() {
         || return 1
 }
 
-# vellix_build BUILD_DIR [cmake options...]
+# vellix_build BUILD_DIR [cmake options...]: configures BUILD_DIR the first time, then builds
+# everything in it, or only the targets in VELLIX_BUILD_TARGETS (a space-separated list) and what
+# they need. CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the jobs (default: every core).
 vellix_build() {
     local dir=$1; shift
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$VELLIX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" || return 1
     fi
-    cmake --build "$dir" --parallel "$(nproc)"
+    local targets=()
+    # shellcheck disable=SC2206 # target names are words
+    [ -z "${VELLIX_BUILD_TARGETS:-}" ] || targets=(--target ${VELLIX_BUILD_TARGETS})
+    cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
 }

@@ -109,7 +109,7 @@ Item {
     }
 
     onRenderScaleChanged: {
-        // Every row and the column change size. A TableView on Qt 6.4 does not ask for
+        // Qt 6.4: every row and the column change size, and a TableView does not ask for
         // the sizes again when it is positioned, so a jump that zooms needs this too.
         tableView.relayout()
         if (pageNavigator.jumping)
@@ -139,7 +139,7 @@ Item {
         // Jumps land at once: the history records the place the view is at, and the
         // place it logs is where it ended up, not where an animation started.
         animate: false
-        // Qt 6.4's table takes the touch points back from a page's pinch once they
+        // Qt 6.4: the table takes the touch points back from a page's pinch once they
         // move far enough to flick: it stays still while a page is pinched.
         interactive: !pinching
         property bool pinching: false
@@ -216,8 +216,8 @@ Item {
                 forceLayout()
         }
 
-        // The rows change while the table is being built; Qt 6.4's table crashes when it
-        // is positioned before it has laid out its first rows, so the jump waits for that.
+        // Qt 6.4: the rows change while the table is being built, and the table crashes when
+        // it is positioned before it has laid out its first rows, so the jump waits for that.
         onRowsChanged: {
             if (rows > 0 && pendingRow >= 0)
                 afterLayout.restart()
@@ -312,8 +312,9 @@ Item {
 
         // What positioning with Contain does, measured from where the view was before it
         // had to load the row: as little scrolling as brings the rectangle of the cell
-        // into view. The cell comes in as a typed argument: Qt 6.4's compiled code reads
-        // the properties of an item kept from itemAtCell() in a local at a wrong address.
+        // into view.
+        // Qt 6.4: the cell comes in as a typed argument, since the compiled code reads the
+        // properties of an item kept from itemAtCell() in a local at a wrong address.
         function contain(cell: Item, rect: rect, fromX: real, fromY: real) {
             if (!cell)
                 return
@@ -517,7 +518,7 @@ Item {
                         if (!(ratio > 1.1 || ratio < 0.9))
                             return
                         const cop = Qt.point(centroidInPoints.x * s * ratio, centroidInPoints.y * s * ratio)
-                        // Qt 6.4's handler has no persistent scale: the next pinch starts
+                        // Qt 6.4: the handler has no persistent scale; the next pinch starts
                         // from the paper's scale, so resetting that is enough.
                         paper.scale = 1
                         paper.x = 0
@@ -692,7 +693,7 @@ Item {
         function positionAt(current) {
             const s = root.renderScale
             const m = tableView.jumpLocationMargin
-            // Qt 6.4's table positions from the state of its last layout, which an earlier
+            // Qt 6.4: the table positions from the state of its last layout, which an earlier
             // jump or a change of scale may not have reached yet: lay it out now.
             tableView.forceLayout()
             const prev = tableView.itemAtCell(0, pageNavigator.previousPage)

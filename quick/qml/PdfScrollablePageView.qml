@@ -29,7 +29,7 @@ Flickable {
 
     contentWidth: paper.width
     contentHeight: paper.height
-    // Qt 6.4's Flickable goes on flicking with the first finger of a pinch and leaves
+    // Qt 6.4: Flickable goes on flicking with the first finger of a pinch and leaves
     // the pinch no movement; it stands still while the pinch is active.
     interactive: !pinch.active
 

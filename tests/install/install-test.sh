@@ -3,13 +3,16 @@
 # SPDX-License-Identifier: BSD-3-Clause
 #
 # Installs the build into a temporary prefix and builds and runs consumers of it: one through
-# find_package(Vellix) (again after moving the prefix elsewhere), one through pkg-config, and a
-# plain Qt program that reads pages through the installed image-format plug-in.
+# find_package(Vellix) (again after moving the prefix elsewhere), one through pkg-config, a
+# plain Qt program that reads pages through the installed image-format plug-in, a QML file
+# linted against the installed module, a QML program that shows a page with nothing set
+# but its import path, and the installed QML reference.
 # CTest runs it with these variables set (tests/CMakeLists.txt):
 #   VELLIX_BUILD_DIR, VELLIX_CMAKE, VELLIX_FIXTURE, VELLIX_FIXTURE_TEXT, VELLIX_INCLUDE_FORMS_DIR,
-#   VELLIX_LIBDIR, VELLIX_PLUGINDIR (both relative to the prefix), CXX, VELLIX_GENERATOR,
-#   VELLIX_MAKE_PROGRAM, VELLIX_BUILD_TYPE, VELLIX_CXXFLAGS, VELLIX_LDFLAGS (the sanitizers
-#   the build uses: a consumer of instrumented libraries must be instrumented too)
+#   VELLIX_LIBDIR, VELLIX_PLUGINDIR, VELLIX_QMLDIR, VELLIX_DOCDIR (relative to the prefix),
+#   VELLIX_QMLLINT, CXX, VELLIX_GENERATOR, VELLIX_MAKE_PROGRAM, VELLIX_BUILD_TYPE,
+#   VELLIX_CXXFLAGS, VELLIX_LDFLAGS (the sanitizers the build uses: a consumer of
+#   instrumented libraries must be instrumented too)
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -65,5 +68,44 @@ step "QImageReader through the installed plug-in"
 plugin=$prefix/$VELLIX_PLUGINDIR/libvellix_imageformat.so
 [ -f "$plugin" ] || { echo "no plug-in at $plugin"; exit 1; }
 QT_PLUGIN_PATH="$(dirname "$(dirname "$plugin")")" "$tmp/imagereader" "$VELLIX_FIXTURE" "$plugin"
+
+step "qmllint of an application's QML against the installed module"
+# The categories that tools/qmllint raises for the module's own files.
+"$VELLIX_QMLLINT" -I "$prefix/$VELLIX_QMLDIR" \
+    --property warning --type warning --import warning --unqualified warning \
+    --deprecated warning --signal warning --alias warning --required warning \
+    --inheritance-cycle warning --with warning --deferred-property-id warning \
+    --unused-imports warning --multiline-strings warning --plugin warning \
+    "$here/components.qml" "$here/page.qml"
+
+step "a QML program with only the import path shows a page"
+# shellcheck disable=SC2046
+"$CXX" -std=c++17 -fPIC $VELLIX_CXXFLAGS -o "$tmp/qmlpage" "$here/qmlpage.cpp" \
+    $(pkg-config --cflags --libs Qt6Quick Qt6Qml Qt6Gui) $VELLIX_LDFLAGS
+# Neither the plug-in nor the module through the environment. The framework's pixmap store and
+# scene graph keep the last page until exit, which LeakSanitizer would report.
+noenv=(env -u QT_PLUGIN_PATH -u QML_IMPORT_PATH -u QML2_IMPORT_PATH -u LD_LIBRARY_PATH
+       "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+"${noenv[@]}" "$tmp/qmlpage" "$prefix/$VELLIX_QMLDIR" "$here/page.qml" "$VELLIX_FIXTURE" "$plugin"
+
+step "without its image plug-in the page says so"
+mv "$plugin" "$tmp/plugin-aside.so"
+"${noenv[@]}" "$tmp/qmlpage" --expect-missing-plugin "$prefix/$VELLIX_QMLDIR" "$here/page.qml" \
+    "$VELLIX_FIXTURE"
+mv "$tmp/plugin-aside.so" "$plugin"
+
+if [ -f "$VELLIX_BUILD_DIR/docs/html/index.html" ]; then
+    step "the installed QML reference describes every type of the module"
+    reference=$prefix/$VELLIX_DOCDIR/html/qmltypes.html
+    [ -f "$reference" ] || { echo "no QML reference at $reference"; exit 1; }
+    module=$prefix/$VELLIX_QMLDIR/Vellix/Quick
+    types=$({ grep -o '"Vellix\.Quick/[A-Za-z]*' "$module/plugins.qmltypes" | sed 's|.*/||'
+              grep -E '^[A-Za-z]+ [0-9]+\.[0-9]+ ' "$module/qmldir" | cut -d' ' -f1; } | sort -u)
+    [ -n "$types" ] || { echo "no types in the installed module"; exit 1; }
+    for type in $types; do
+        grep -q "id=\"qml-$type\"" "$reference" || { echo "the QML reference lacks $type"; exit 1; }
+    done
+    echo "$(wc -w <<<"$types") types described"
+fi
 
 step "all consumers passed"

@@ -125,7 +125,7 @@ void tst_QuickModule::qmldir()
     QVERIFY(lines.contains(QStringLiteral("depends QtQuick auto")));
     QVERIFY(lines.contains(QStringLiteral("prefer :/qt-project.org/imports/Vellix/Quick/")));
 
-    // The engine of 6.4 fails the whole import when a type is listed twice for one version.
+    // Qt 6.4: the engine fails the whole import when a type is listed twice for one version.
     QSet<QString> entries;
     for (const QString &line : lines) {
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
