@@ -91,6 +91,10 @@ void VellixQuickSearchModel::setCurrentResult(int index)
 
 VellixLink VellixQuickSearchModel::currentResultLink() const
 {
+    // Only a row already found: searching for one further on could take every page
+    // of the document. The timer's search finds it in time, and tells.
+    if (m_currentResult < 0 || m_currentResult >= count())
+        return VellixLink();
     return resultAtIndex(m_currentResult);
 }
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "quicktesthelpers.h"
 #include "signalrecorder.h"
+#include "vellixtesthooks_p.h"
 
 #include <vellixquicksearchmodel_p.h>
 
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void notifiesWhenRowsArrive();
     void detach_data();
     void detach();
+    void readsSearchNoFurther_data();
+    void readsSearchNoFurther();
 
 private:
     struct Scene
@@ -473,7 +476,8 @@ Item {
     QCOMPARE(search->count(), 0);
     QCOMPARE(root->property("rows").toInt(), 0);
     QTRY_COMPARE(root->property("linkPage").toInt(), -1);
-    QCOMPARE(root->property("pagePolygons").toInt(), 0);
+    // Told once the event loop has run.
+    QTRY_COMPARE(root->property("pagePolygons").toInt(), 0);
 
     // The search ran on no further: the timer ticks find nothing to search.
     QTest::qWait(400);
@@ -483,6 +487,48 @@ Item {
     search->setSearchString(QStringLiteral("hay stack"));
     QTest::qWait(200);
     QCOMPARE(search->count(), 0);
+}
+
+void tst_QuickSearchModel::readsSearchNoFurther_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("searchString");
+    QTest::addColumn<int>("pagesSearched");
+    QTest::addColumn<int>("linkPage");   // once the timer's search has come to it
+
+    const QString noHits = QStringLiteral("zebra");
+    const QString farHit = QStringLiteral("far beacon");
+    QTest::newRow("link, no hits") << "currentResultLink" << noHits << 0 << -1;
+    QTest::newRow("link, hit on a far page") << "currentResultLink" << farHit << 0 << 36;
+    QTest::newRow("result polygons") << "currentResultBoundingPolygons" << noHits << 0 << -1;
+    QTest::newRow("result rectangle") << "currentResultBoundingRect" << noHits << 0 << -1;
+    // The current page itself is searched at once, and only that page.
+    QTest::newRow("page polygons") << "currentPageBoundingPolygons" << noHits << 1 << -1;
+}
+
+// A new search string, and a read of a current-result property right after it:
+// the read searches no page beyond the current one, however far the current result
+// lies; the result appears once the timer's search reaches it.
+void tst_QuickSearchModel::readsSearchNoFurther()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, searchString);
+    QFETCH(int, pagesSearched);
+    QFETCH(int, linkPage);
+
+    Scene scene = makeScene(QStringLiteral("search-far.pdf"));
+    QVERIFY(scene.search);
+    evaluate(scene.root.get(), QStringLiteral("search.searchString = \"beacon\""));
+    QTRY_COMPARE(scene.root->property("linkPage").toInt(), 1);
+
+    vellixTestHooks().reset();
+    scene.search->setSearchString(searchString);
+    evaluate(scene.root.get(), QStringLiteral("search.") + property);
+    QCOMPARE(vellixTestHooks().searchedPages().size(), pagesSearched);
+    QCOMPARE(evaluate(scene.root.get(), QStringLiteral("search.currentResultLink.page")).toInt(), -1);
+
+    if (linkPage >= 0)
+        QTRY_COMPARE_WITH_TIMEOUT(scene.root->property("linkPage").toInt(), linkPage, 30000);
 }
 
 QTEST_MAIN(tst_QuickSearchModel)
