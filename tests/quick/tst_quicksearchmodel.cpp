@@ -109,6 +109,8 @@ private Q_SLOTS:
     void notifiesWhenRowsArrive();
     void detach_data();
     void detach();
+    void stepsAheadOfTheSearch_data();
+    void stepsAheadOfTheSearch();
     void readsSearchNoFurther_data();
     void readsSearchNoFurther();
 
@@ -487,6 +489,58 @@ Item {
     search->setSearchString(QStringLiteral("hay stack"));
     QTest::qWait(200);
     QCOMPARE(search->count(), 0);
+}
+
+void tst_QuickSearchModel::stepsAheadOfTheSearch_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QList<int>>("results");
+    QTest::addColumn<QList<int>>("pages");
+
+    // "beacon" is found twice on page 1 and once on page 36 of 40.
+    QTest::newRow("next") << 1 << QList<int>{ 1, 2, 0 } << QList<int>{ 1, 36, 1 };
+    QTest::newRow("previous") << -1 << QList<int>{ 2, 1, 0 } << QList<int>{ 36, 1, 1 };
+}
+
+// Stepping past the results found so far, while pages are still to be searched,
+// goes on to the next hit in the document, not round the hits already known; it
+// wraps to the other end only once the pages in between are searched.
+void tst_QuickSearchModel::stepsAheadOfTheSearch()
+{
+    QFETCH(int, step);
+    QFETCH(QList<int>, results);
+    QFETCH(QList<int>, pages);
+
+    Scene scene = makeScene(QStringLiteral("search-far.pdf"));
+    QVERIFY(scene.search);
+    vellixTestHooks().reset();
+    evaluate(scene.root.get(), QStringLiteral("search.searchString = \"beacon\""));
+    // Page 1 is looked at before the timer has searched a page: its two hits are all
+    // that is known.
+    QCOMPARE(polygonsOnPage(scene.root.get(), 1).size(), 2);
+    QCOMPARE(scene.search->count(), 2);
+
+    const QString stepping = QStringLiteral("search.currentResult = search.currentResult %1 1")
+                                     .arg(QLatin1Char(step > 0 ? '+' : '-'));
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const int before = scene.search->currentResult();
+        const qsizetype searched = vellixTestHooks().searchedPages().size();
+        evaluate(scene.root.get(), stepping);
+        // A step searches no more than a page before it returns; until the hit is
+        // found the current result stays where it was.
+        QVERIFY(vellixTestHooks().searchedPages().size() - searched <= 1);
+        const int now = scene.search->currentResult();
+        QVERIFY2(now == before || now == results.at(i),
+                 qPrintable(QStringLiteral("step %1 went to %2").arg(i).arg(now)));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.search->currentResult(), results.at(i), 20000);
+        QCOMPARE(scene.search->currentPage(), pages.at(i));
+        QCOMPARE(scene.root->property("linkPage").toInt(), pages.at(i));
+    }
+    // Every page was searched once, the timer's and the steps' searches together.
+    QTRY_COMPARE_WITH_TIMEOUT(vellixTestHooks().searchesFinished.load(), 1, 30000);
+    QCOMPARE(scene.search->count(), 3);
+    for (int page = 0; page < 40; ++page)
+        QCOMPARE(vellixTestHooks().searchesOfPage(page), 1);
 }
 
 void tst_QuickSearchModel::readsSearchNoFurther_data()
