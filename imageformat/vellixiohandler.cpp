@@ -154,10 +154,11 @@ bool VellixIOHandler::probeSignature(QIODevice *device)
 {
     if (!device || !device->isReadable())
         return false;
-    // The engine looks for the header this far in: a byte-order mark, a line
-    // break or a line of junk before it still make a document it opens.
+    // What the engine looks for, and how far in: a byte-order mark, a line break
+    // or a line of junk before it, or no dash after it, still make a document the
+    // engine opens.
     constexpr qsizetype HeaderSearchEnd = 1024;
-    static const QByteArray signature = QByteArrayLiteral("%PDF-");
+    static const QByteArray signature = QByteArrayLiteral("%PDF");
     const QByteArray head = device->peek(HeaderSearchEnd + signature.size());
     const qsizetype at = head.indexOf(signature);
     return at >= 0 && at <= HeaderSearchEnd;

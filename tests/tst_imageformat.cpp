@@ -10,6 +10,7 @@
 
 #include <QtCore/qbuffer.h>
 #include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
@@ -104,6 +105,7 @@ private slots:
     void readerOnAnotherThread();
     void headerAfterOtherBytes_data();
     void headerAfterOtherBytes();
+    void signatureOfEveryOpenedFile();
 
 private:
     QImageIOPlugin *m_plugin = nullptr;
@@ -172,9 +174,11 @@ void tst_ImageFormat::capabilities_data()
     QTest::newRow("two line feeds") << QByteArray() << QByteArray("\n\n%PDF-1.4") << S::ReadOnly << true;
     QTest::newRow("signature at 1024") << QByteArray() << QByteArray(1024, ' ') + "%PDF-1.4" << S::ReadOnly << true;
     QTest::newRow("signature at 1025") << QByteArray() << QByteArray(1025, ' ') + "%PDF-1.4" << S::ReadOnly << false;
-    QTest::newRow("signature cut at 1024") << QByteArray() << QByteArray(1024, ' ') + "%PDF" << S::ReadOnly << false;
-    QTest::newRow("short") << QByteArray() << QByteArray("%PDF") << S::ReadOnly << false;
-    QTest::newRow("line feed, short") << QByteArray() << QByteArray("\n%PDF") << S::ReadOnly << false;
+    QTest::newRow("signature cut at 1024") << QByteArray() << QByteArray(1024, ' ') + "%PD" << S::ReadOnly << false;
+    // The engine needs no dash after the header.
+    QTest::newRow("short") << QByteArray() << QByteArray("%PDF") << S::ReadOnly << true;
+    QTest::newRow("line feed, short") << QByteArray() << QByteArray("\n%PDF") << S::ReadOnly << true;
+    QTest::newRow("shorter") << QByteArray() << QByteArray("%PD") << S::ReadOnly << false;
     QTest::newRow("lower case") << QByteArray() << QByteArray("%pdf-1.4") << S::ReadOnly << false;
     QTest::newRow("gif") << QByteArray() << gif << S::ReadOnly << false;
     QTest::newRow("no data") << QByteArray() << QByteArray() << S::ReadOnly << false;
@@ -937,6 +941,36 @@ void tst_ImageFormat::headerAfterOtherBytes()
     QVERIFY2(!fromCarrier.isNull(), qPrintable(carrierReader.errorString()));
     QCOMPARE(fromCarrier.size(), QSize(300, 200));
     QCOMPARE(fromCarrier.pixel(70, 45), opaque(Qt::red));
+}
+
+// Every one of the engine's own test files that it opens, the plug-in recognises by
+// its bytes alone; some start with other bytes, some have no dash after "%PDF".
+void tst_ImageFormat::signatureOfEveryOpenedFile()
+{
+    const QDir dir(QStringLiteral(VELLIX_ENGINE_PDFS_DIR));
+    const QStringList files = dir.entryList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QSKIP("The engine's test files are not there");
+    QStringList unrecognised;
+    int opened = 0;
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        QByteArray data = file.readAll();
+        QBuffer buffer(&data);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        VellixDocument doc;
+        doc.load(&buffer);
+        if (doc.status() != VellixDocument::Status::Ready)
+            continue;
+        ++opened;
+        QBuffer probed(&data);
+        QVERIFY(probed.open(QIODevice::ReadOnly));
+        if (m_plugin->capabilities(&probed, QByteArray()) != QImageIOPlugin::CanRead)
+            unrecognised.append(name);
+    }
+    QVERIFY(opened > 0);
+    QVERIFY2(unrecognised.isEmpty(), qPrintable(unrecognised.join(u' ')));
 }
 
 QTEST_MAIN(tst_ImageFormat)
