@@ -29,7 +29,8 @@ void vellixEngineAcquire()
         QElapsedTimer timer;
         timer.start();
         FPDF_InitLibrary();
-        ++vellixTestHooks().engineStarts;
+        if (VellixTestHooks::isRecording())
+            ++vellixTestHooks().engineStarts;
         qCDebug(qLcDoc) << "FPDF_InitLibrary took" << timer.elapsed() << "ms";
     }
     ++liveDocumentCount;
@@ -41,7 +42,8 @@ void vellixEngineRelease()
     if (liveDocumentCount-- == 1) {
         qCDebug(qLcDoc) << "FPDF_DestroyLibrary";
         FPDF_DestroyLibrary();
-        ++vellixTestHooks().engineStops;
+        if (VellixTestHooks::isRecording())
+            ++vellixTestHooks().engineStops;
     }
 }
 

@@ -202,7 +202,8 @@ bool VellixSearchModelPrivate::searchPage(int page)
 
     qCDebug(lcSearch) << findWhat << "took" << elapsed.elapsed() << "ms to find" << hits.size()
                       << "results on page" << page;
-    vellixTestHooks().pageSearched(page);
+    if (VellixTestHooks::isRecording())
+        vellixTestHooks().pageSearched(page);
 
     pageDone[page] = true;
     if (hits.isEmpty())
@@ -338,7 +339,8 @@ void VellixSearchModel::timerEvent(QTimerEvent *event)
         if (d->document) {
             qCDebug(lcSearch) << "done updating search results on" << d->hitsPerPage.size()
                               << "pages";
-            ++vellixTestHooks().searchesFinished;
+            if (VellixTestHooks::isRecording())
+                ++vellixTestHooks().searchesFinished;
         }
         d->stopTimer();
         return;

@@ -25,7 +25,7 @@ namespace VellixEngine {
 struct LoadedTextPage;
 }
 
-class VellixSearchModelPrivate : public QAbstractItemModelPrivate
+class VELLIX_CORE_EXPORT VellixSearchModelPrivate : public QAbstractItemModelPrivate
 {
     Q_DECLARE_PUBLIC(VellixSearchModel)
 
@@ -36,6 +36,19 @@ public:
 
     VellixSearchModelPrivate();
     ~VellixSearchModelPrivate() override;
+
+    static VellixSearchModelPrivate *get(VellixSearchModel *model) { return model->d_func(); }
+
+    // What is known without searching, for the QML model in another library.
+    int pageSlots() const { return int(pageDone.size()); }
+    bool isPageSearched(int page) const
+    {
+        return page >= 0 && page < pageDone.size() && pageDone.at(page);
+    }
+    int hitsOnPage(int page) const
+    {
+        return page >= 0 && page < hitsPerPage.size() ? int(hitsPerPage.at(page).size()) : 0;
+    }
 
     void resetResults();
     bool searchPage(int page);

@@ -3,6 +3,8 @@
 
 #include "vellixtesthooks_p.h"
 
+std::atomic<bool> VellixTestHooks::s_recording { false };
+
 void VellixTestHooks::pageSearched(int page)
 {
     QMutexLocker lock(&m_mutex);
@@ -23,6 +25,13 @@ int VellixTestHooks::searchesOfPage(int page) const
 
 void VellixTestHooks::reset()
 {
+    stopRecording();
+    s_recording = true;
+}
+
+void VellixTestHooks::stopRecording()
+{
+    s_recording = false;
     engineStarts = 0;
     engineStops = 0;
     searchesFinished = 0;

@@ -19,13 +19,18 @@
 #include <atomic>
 
 // Events that the tests count but that leave nothing else to observe: the
-// engine starting and stopping, and the search model's work. The library only
-// records; tests read, and reset between cases.
+// engine starting and stopping, and the search model's work. Nothing is recorded
+// until a test calls reset(), so that an application, which never does, neither
+// grows a list nor pays for more than one flag's test; tests read what was
+// recorded, and reset between cases.
 class VELLIX_CORE_EXPORT VellixTestHooks
 {
     Q_DISABLE_COPY_MOVE(VellixTestHooks)
 public:
     VellixTestHooks() = default;
+
+    // Whether the library records; every recording site asks this first.
+    static bool isRecording() { return s_recording.load(std::memory_order_relaxed); }
 
     std::atomic<int> engineStarts { 0 };
     std::atomic<int> engineStops { 0 };
@@ -38,9 +43,14 @@ public:
     QList<int> searchedPages() const;
     int searchesOfPage(int page) const;
 
+    // Forgets what was recorded and records from now on.
     void reset();
+    // Forgets what was recorded and records nothing more, as in an application.
+    void stopRecording();
 
 private:
+    static std::atomic<bool> s_recording;
+
     mutable QMutex m_mutex;
     QList<int> m_searchedPages;
 };

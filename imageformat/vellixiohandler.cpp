@@ -154,11 +154,24 @@ bool VellixIOHandler::probeSignature(QIODevice *device)
 {
     if (!device || !device->isReadable())
         return false;
-    char head[6];
-    std::fill(std::begin(head), std::end(head), char(0xff));
-    device->peek(head, sizeof(head));
-    return qstrncmp(head, "%PDF-", 5) == 0
-        || (head[0] == '\n' && qstrncmp(head + 1, "%PDF-", 5) == 0);
+    // What the engine looks for, and how far in: a byte-order mark, a line break
+    // or a line of junk before it, or no dash after it, still make a document the
+    // engine opens.
+    constexpr qsizetype HeaderSearchEnd = 1024;
+    static const QByteArray signature = QByteArrayLiteral("%PDF");
+    const QByteArray head = device->peek(HeaderSearchEnd + signature.size());
+    const qsizetype at = head.indexOf(signature);
+    return at >= 0 && at <= HeaderSearchEnd;
+}
+
+bool VellixIOHandler::carriesReadyDocument(QIODevice *device)
+{
+    auto *carrier = qobject_cast<VellixFile *>(device);
+    if (!carrier)
+        return false;
+    EngineLocker lock;
+    VellixDocument *document = vellixCarrierDocument(lock, carrier);
+    return document && document->status() == VellixDocument::Status::Ready;
 }
 
 bool VellixIOHandler::canRead() const
@@ -167,7 +180,9 @@ bool VellixIOHandler::canRead() const
         return false;
     if (m_loaded)
         return true;
-    if (probeSignature(device())) {
+    // A carrier's document was opened by the engine already, whatever its bytes
+    // look like.
+    if (carriesReadyDocument(device()) || probeSignature(device())) {
         setFormat("pdf");
         return true;
     }

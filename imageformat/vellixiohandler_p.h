@@ -46,7 +46,10 @@ public:
     int currentImageNumber() const override;
     QRect currentImageRect() const override;
 
+    // Whether the bytes ahead look like a PDF the engine would open; only peeks.
     static bool probeSignature(QIODevice *device);
+    // Whether the device is a carrier file whose document is open and Ready.
+    static bool carriesReadyDocument(QIODevice *device);
 
 private:
     Q_DISABLE_COPY(VellixIOHandler)

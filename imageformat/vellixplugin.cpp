@@ -31,9 +31,12 @@ QImageIOPlugin::Capabilities VellixPlugin::capabilities(QIODevice *device,
         return CanRead;
     if (!format.isEmpty())
         return {};
-    // Asked about a device of unknown format: only peek at its first bytes.
-    if (device && device->isReadable() && VellixIOHandler::probeSignature(device))
+    // Asked about a device of unknown format: a carrier of an open document, or
+    // bytes that look like a PDF; only peeks at them.
+    if (device && device->isReadable()
+        && (VellixIOHandler::carriesReadyDocument(device) || VellixIOHandler::probeSignature(device))) {
         return CanRead;
+    }
     return {};
 }
 

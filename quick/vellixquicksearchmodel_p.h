@@ -18,6 +18,7 @@
 #include <vellixlink.h>
 #include <vellixsearchmodel.h>
 
+#include <QtCore/qbasictimer.h>
 #include <QtCore/qlist.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qrect.h>
@@ -53,7 +54,11 @@ public:
     // Wraps around: past the last page is the first, before the first the last.
     void setCurrentPage(int page);
     int currentResult() const { return m_currentResult; }
-    // Wraps around like the page; the current page follows the result.
+    // Wraps around like the page; the current page follows the result. A step to the
+    // next or previous result, or past either end of those found so far, goes to the
+    // next or previous hit in the document: pages not yet searched on the way are
+    // searched first, one per pass of the event loop, and the result changes once
+    // the hit is found.
     void setCurrentResult(int index);
 
     VellixLink currentResultLink() const;
@@ -75,7 +80,30 @@ Q_SIGNALS:
 public Q_SLOTS:
     void onResultsChanged();
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
+    // A step through the document's pages in search of the hit after (or before)
+    // the one it starts from.
+    struct Seek
+    {
+        bool forward = true;
+        // The hit stepped from: page -1 (forward) or the page count (backward)
+        // when there is none.
+        int originPage = -1;
+        int originIndex = -1;
+        // Pages looked at so far, in the order of the step, wrapping around.
+        int visited = 0;
+        quint64 generation = 0;
+    };
+    void startSeek(bool forward, int fromRow);
+    // Looks at the pages in turn, searching at most one of them; false while
+    // more pages must be searched.
+    bool advanceSeek();
+    void stopSeek();
+    void selectResult(int index);
+
     void resultsArrived();
     void scheduleResultsNotification();
 
@@ -83,6 +111,8 @@ private:
     int m_currentPage = 0;
     int m_currentResult = 0;
     bool m_resultsNotificationPending = false;
+    Seek m_seek;
+    QBasicTimer m_seekTimer;
 };
 
 #endif // VELLIXQUICKSEARCHMODEL_P_H

@@ -10,6 +10,7 @@
 
 #include <QtCore/qbuffer.h>
 #include <QtCore/qcoreapplication.h>
+#include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
@@ -102,6 +103,9 @@ private slots:
     void absurdPageSize();
 
     void readerOnAnotherThread();
+    void headerAfterOtherBytes_data();
+    void headerAfterOtherBytes();
+    void signatureOfEveryOpenedFile();
 
 private:
     QImageIOPlugin *m_plugin = nullptr;
@@ -165,10 +169,16 @@ void tst_ImageFormat::capabilities_data()
     QTest::newRow("signature") << QByteArray() << pdf << S::ReadOnly << true;
     QTest::newRow("line feed, signature") << QByteArray() << QByteArray("\n%PDF-1.4\n") << S::ReadOnly << true;
     QTest::newRow("signature alone") << QByteArray() << QByteArray("%PDF-") << S::ReadOnly << true;
-    QTest::newRow("carriage return, signature") << QByteArray() << QByteArray("\r\n%PDF-1.4") << S::ReadOnly << false;
-    QTest::newRow("two line feeds") << QByteArray() << QByteArray("\n\n%PDF-1.4") << S::ReadOnly << false;
-    QTest::newRow("short") << QByteArray() << QByteArray("%PDF") << S::ReadOnly << false;
-    QTest::newRow("line feed, short") << QByteArray() << QByteArray("\n%PDF") << S::ReadOnly << false;
+    // The engine finds a header that starts within its first 1,024 bytes.
+    QTest::newRow("carriage return, signature") << QByteArray() << QByteArray("\r\n%PDF-1.4") << S::ReadOnly << true;
+    QTest::newRow("two line feeds") << QByteArray() << QByteArray("\n\n%PDF-1.4") << S::ReadOnly << true;
+    QTest::newRow("signature at 1024") << QByteArray() << QByteArray(1024, ' ') + "%PDF-1.4" << S::ReadOnly << true;
+    QTest::newRow("signature at 1025") << QByteArray() << QByteArray(1025, ' ') + "%PDF-1.4" << S::ReadOnly << false;
+    QTest::newRow("signature cut at 1024") << QByteArray() << QByteArray(1024, ' ') + "%PD" << S::ReadOnly << false;
+    // The engine needs no dash after the header.
+    QTest::newRow("short") << QByteArray() << QByteArray("%PDF") << S::ReadOnly << true;
+    QTest::newRow("line feed, short") << QByteArray() << QByteArray("\n%PDF") << S::ReadOnly << true;
+    QTest::newRow("shorter") << QByteArray() << QByteArray("%PD") << S::ReadOnly << false;
     QTest::newRow("lower case") << QByteArray() << QByteArray("%pdf-1.4") << S::ReadOnly << false;
     QTest::newRow("gif") << QByteArray() << gif << S::ReadOnly << false;
     QTest::newRow("no data") << QByteArray() << QByteArray() << S::ReadOnly << false;
@@ -861,6 +871,106 @@ void tst_ImageFormat::readerOnAnotherThread()
         QCOMPARE(viaCarrier.at(i), expected);
         QCOMPARE(viaOwnDocument.at(i), expected);
     }
+}
+
+void tst_ImageFormat::headerAfterOtherBytes_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("opens");
+
+    // The shapes fixture with other bytes before its header.
+    QTest::newRow("byte-order mark") << "header-bom" << true;
+    QTest::newRow("CR LF") << "header-crlf" << true;
+    QTest::newRow("junk line") << "header-junk-line" << true;
+    QTest::newRow("1000 bytes of junk") << "header-junk-1000" << true;
+    QTest::newRow("1024 bytes of junk") << "header-junk-1024" << true;
+    // Beyond where the engine looks.
+    QTest::newRow("1025 bytes of junk") << "header-junk-1025" << false;
+}
+
+// What the engine opens the plug-in reads, found by its bytes alone; and a carrier of
+// a document that the engine opened is read from that document, whatever bytes its
+// file holds by then.
+void tst_ImageFormat::headerAfterOtherBytes()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, opens);
+
+    const QString path = fixturePath(fixture);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(m_plugin->capabilities(&file, QByteArray()),
+             opens ? QImageIOPlugin::CanRead : QImageIOPlugin::Capabilities());
+    QCOMPARE(file.pos(), 0);
+
+    QByteArray data = fixtureData(fixture);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    QCOMPARE(reader.canRead(), opens);
+    VellixDocument doc;
+    if (!opens) {
+        QVERIFY(reader.read().isNull());
+        QCOMPARE(doc.load(path), VellixDocument::Error::InvalidFileFormat);
+        return;
+    }
+    QCOMPARE(reader.format(), QByteArray("pdf"));
+    QCOMPARE(reader.imageCount(), 3);
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), QSize(300, 200));
+    QCOMPARE(image.pixel(70, 45), opaque(Qt::red));
+
+    // A name without suffix, so that only the device itself tells the reader what it is.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("document"));
+    QVERIFY(QFile::copy(path, copy));
+    QCOMPARE(doc.load(copy), VellixDocument::Error::None);
+    VellixFile carrier(&doc);
+    // Another file takes the name; the document keeps reading what it opened.
+    QVERIFY(QFile::remove(copy));
+    {
+        QFile other(copy);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QVERIFY(other.write("no PDF here\n") > 0);
+    }
+    QImageReader carrierReader(&carrier);
+    QVERIFY(carrierReader.canRead());
+    QCOMPARE(carrierReader.imageCount(), 3);
+    const QImage fromCarrier = carrierReader.read();
+    QVERIFY2(!fromCarrier.isNull(), qPrintable(carrierReader.errorString()));
+    QCOMPARE(fromCarrier.size(), QSize(300, 200));
+    QCOMPARE(fromCarrier.pixel(70, 45), opaque(Qt::red));
+}
+
+// Every one of the engine's own test files that it opens, the plug-in recognises by
+// its bytes alone; some start with other bytes, some have no dash after "%PDF".
+void tst_ImageFormat::signatureOfEveryOpenedFile()
+{
+    const QDir dir(QStringLiteral(VELLIX_ENGINE_PDFS_DIR));
+    const QStringList files = dir.entryList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QSKIP("The engine's test files are not there");
+    QStringList unrecognised;
+    int opened = 0;
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        QByteArray data = file.readAll();
+        QBuffer buffer(&data);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        VellixDocument doc;
+        doc.load(&buffer);
+        if (doc.status() != VellixDocument::Status::Ready)
+            continue;
+        ++opened;
+        QBuffer probed(&data);
+        QVERIFY(probed.open(QIODevice::ReadOnly));
+        if (m_plugin->capabilities(&probed, QByteArray()) != QImageIOPlugin::CanRead)
+            unrecognised.append(name);
+    }
+    QVERIFY(opened > 0);
+    QVERIFY2(unrecognised.isEmpty(), qPrintable(unrecognised.join(u' ')));
 }
 
 QTEST_MAIN(tst_ImageFormat)

@@ -90,6 +90,7 @@ class tst_VellixSearchModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void metaObjectInterface();
@@ -111,10 +112,17 @@ private slots:
     void unloadablePageRetried();
     void patternsWithoutSearch_data();
     void patternsWithoutSearch();
+    void applicationRecordsNothing();
 
 private:
     QScopedPointer<VellixDocument> m_doc;
 };
+
+void tst_VellixSearchModel::initTestCase()
+{
+    // As in an application, which never turns them on.
+    QVERIFY(!VellixTestHooks::isRecording());
+}
 
 void tst_VellixSearchModel::init()
 {
@@ -745,6 +753,40 @@ void tst_VellixSearchModel::patternsWithoutSearch()
     else
         QCOMPARE(model.index(4).data(Qt::DisplayRole).toString(),
                  QStringLiteral("The very last word on this page is <b>%1</b>").arg(searched));
+}
+
+// An application never turns the hooks on: however long it searches, nothing of
+// that is kept for tests.
+void tst_VellixSearchModel::applicationRecordsNothing()
+{
+    vellixTestHooks().stopRecording();
+    VellixSearchModel model;
+    model.setDocument(m_doc.data());
+    for (int i = 0; i < 20; ++i) {
+        model.setSearchString(i % 2 ? QStringLiteral("needle") : QStringLiteral("hay stack"));
+        // A row past all hits searches every page.
+        QVERIFY(!model.resultAtIndex(100).isValid());
+        QCOMPARE(model.rowCount(), i % 2 ? 5 : 1);
+    }
+    {
+        VellixDocument another;
+        QCOMPARE(another.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
+    }
+    m_doc.reset();
+    QCOMPARE(vellixTestHooks().searchedPages(), QList<int>());
+    QCOMPARE(vellixTestHooks().searchesFinished.load(), 0);
+    QCOMPARE(vellixTestHooks().engineStarts.load(), 0);
+    QCOMPARE(vellixTestHooks().engineStops.load(), 0);
+
+    // Turned on, the same work is recorded.
+    vellixTestHooks().reset();
+    VellixDocument doc;
+    QCOMPARE(doc.load(fixturePath(QStringLiteral("search"))), VellixDocument::Error::None);
+    model.setDocument(&doc);
+    QVERIFY(!model.resultAtIndex(100).isValid());
+    QCOMPARE(vellixTestHooks().searchedPages(), QList<int>({ 0, 1, 2, 3, 4 }));
+    QCOMPARE(vellixTestHooks().engineStarts.load(), 1);
+    model.setDocument(nullptr);
 }
 
 QTEST_MAIN(tst_VellixSearchModel)

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void versionVisibility_data();
     void versionVisibility();
     void unknownVersionFails();
+    void searchCountRevision_data();
+    void searchCountRevision();
     void qmldir_data();
     void qmldir();
 };
@@ -101,6 +103,64 @@ void tst_QuickModule::unknownVersionFails()
     QVERIFY(!object);
     QVERIFY2(errors.contains(QRegularExpression(QStringLiteral("module \"Vellix.Quick\" version 6.9 is not installed"))),
              qPrintable(errors));
+}
+
+void tst_QuickModule::searchCountRevision_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("visible");
+
+    QTest::newRow("latest") << QByteArray() << true;
+    QTest::newRow("6.8") << QByteArray("6.8") << true;
+    QTest::newRow("6.4") << QByteArray("6.4") << false;
+    QTest::newRow("5.15") << QByteArray("5.15") << false;
+}
+
+// The search model's count and its signal came with 6.8: a handler of the signal loads
+// with that import and later, and fails to load with an earlier one; so does a read of
+// the property by name.
+void tst_QuickModule::searchCountRevision()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(bool, visible);
+
+    QQmlEngine engine;
+    prepareQuickTest(engine);
+    const QByteArray header = "import QtQml\nimport Vellix.Quick " + version + "\n";
+    QString errors;
+    std::unique_ptr<QObject> object = createQml(engine, header + R"(
+PdfSearchModel {
+    property int counted: -1
+    property int read: -1
+    onCountChanged: counted = count
+    document: PdfDocument { source: "search.pdf" }
+    searchString: "needle"
+    function readCount() { read = count }
+}
+)", &errors);
+    if (!visible) {
+        QVERIFY(!object);
+        QVERIFY2(errors.contains(QStringLiteral("\"PdfSearchModel.onCountChanged\" is not available in "
+                                                "Vellix.Quick %1").arg(QString::fromLatin1(version))),
+                 qPrintable(errors));
+
+        // Without the handler the element loads, but the property is not there by name.
+        object = createQml(engine, header + R"(
+PdfSearchModel {
+    property bool seen: true
+    function look() { try { count; } catch (error) { seen = false } }
+}
+)", &errors);
+        QVERIFY2(object, qPrintable(errors));
+        QMetaObject::invokeMethod(object.get(), "look");
+        QCOMPARE(object->property("seen").toBool(), false);
+        return;
+    }
+    QVERIFY2(object, qPrintable(errors));
+    // The search finds five hits, page by page; the handler hears each step.
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("counted").toInt(), 5, 20000);
+    QMetaObject::invokeMethod(object.get(), "readCount");
+    QCOMPARE(object->property("read").toInt(), 5);
 }
 
 void tst_QuickModule::qmldir_data()

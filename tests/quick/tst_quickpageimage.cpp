@@ -72,6 +72,8 @@ private Q_SLOTS:
     void failedLoadEmpties();
     void hugeClipRect_data();
     void hugeClipRect();
+    void headerAfterOtherBytes_data();
+    void headerAfterOtherBytes();
 
 private:
     Scene makeScene(const QByteArray &documentProperties, const QByteArray &items);
@@ -561,6 +563,47 @@ void tst_QuickPageImage::hugeClipRect()
     QVERIFY(image);
     QTRY_VERIFY(image->status() != QQuickImageBase::Loading);
     QVERIFY(image->status() != QQuickImageBase::Null);
+}
+
+void tst_QuickPageImage::headerAfterOtherBytes_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("suffix");
+
+    // The shapes fixture with other bytes before its header, which the engine skips.
+    for (const char *fixture : { "header-bom", "header-crlf", "header-junk-line", "header-junk-1000",
+                                 "header-junk-1024" }) {
+        QTest::addRow("%s", fixture) << QString::fromLatin1(fixture) << QStringLiteral(".pdf");
+        QTest::addRow("%s, no suffix", fixture) << QString::fromLatin1(fixture) << QString();
+    }
+}
+
+// A document the engine opened shows its pages, whatever comes before its header
+// and whatever its file is called.
+void tst_QuickPageImage::headerAfterOtherBytes()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, suffix);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(fixture + suffix);
+    QVERIFY(QFile::copy(fixturePath(fixture), path));
+    Scene scene = makeScene("source: \"" + QUrl::fromLocalFile(path).toEncoded() + "\"",
+                            "PdfPageImage { objectName: \"image\"; document: doc }");
+    QVERIFY(scene.root);
+    QCOMPARE(scene.document->document()->status(), Status::Ready);
+    VellixQuickPageImage *image = scene.image();
+    QVERIFY(image);
+    QTRY_COMPARE(image->status(), QQuickImageBase::Ready);
+    QCOMPARE(image->frameCount(), 3);
+
+    const QImage pixels = shown(image);
+    QCOMPARE(pixels.size(), QSize(300, 200));
+    const QImage expected = scene.document->document()->render(0, pixels.size())
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QString mismatch = compareWithinAPixel(pixels, expected);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 QTEST_MAIN(tst_QuickPageImage)

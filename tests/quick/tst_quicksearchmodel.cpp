@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "quicktesthelpers.h"
 #include "signalrecorder.h"
+#include "vellixtesthooks_p.h"
 
 #include <vellixquicksearchmodel_p.h>
 
@@ -108,6 +109,10 @@ private Q_SLOTS:
     void notifiesWhenRowsArrive();
     void detach_data();
     void detach();
+    void stepsAheadOfTheSearch_data();
+    void stepsAheadOfTheSearch();
+    void readsSearchNoFurther_data();
+    void readsSearchNoFurther();
 
 private:
     struct Scene
@@ -473,7 +478,8 @@ Item {
     QCOMPARE(search->count(), 0);
     QCOMPARE(root->property("rows").toInt(), 0);
     QTRY_COMPARE(root->property("linkPage").toInt(), -1);
-    QCOMPARE(root->property("pagePolygons").toInt(), 0);
+    // Told once the event loop has run.
+    QTRY_COMPARE(root->property("pagePolygons").toInt(), 0);
 
     // The search ran on no further: the timer ticks find nothing to search.
     QTest::qWait(400);
@@ -483,6 +489,100 @@ Item {
     search->setSearchString(QStringLiteral("hay stack"));
     QTest::qWait(200);
     QCOMPARE(search->count(), 0);
+}
+
+void tst_QuickSearchModel::stepsAheadOfTheSearch_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QList<int>>("results");
+    QTest::addColumn<QList<int>>("pages");
+
+    // "beacon" is found twice on page 1 and once on page 36 of 40.
+    QTest::newRow("next") << 1 << QList<int>{ 1, 2, 0 } << QList<int>{ 1, 36, 1 };
+    QTest::newRow("previous") << -1 << QList<int>{ 2, 1, 0 } << QList<int>{ 36, 1, 1 };
+}
+
+// Stepping past the results found so far, while pages are still to be searched,
+// goes on to the next hit in the document, not round the hits already known; it
+// wraps to the other end only once the pages in between are searched.
+void tst_QuickSearchModel::stepsAheadOfTheSearch()
+{
+    QFETCH(int, step);
+    QFETCH(QList<int>, results);
+    QFETCH(QList<int>, pages);
+
+    Scene scene = makeScene(QStringLiteral("search-far.pdf"));
+    QVERIFY(scene.search);
+    vellixTestHooks().reset();
+    evaluate(scene.root.get(), QStringLiteral("search.searchString = \"beacon\""));
+    // Page 1 is looked at before the timer has searched a page: its two hits are all
+    // that is known.
+    QCOMPARE(polygonsOnPage(scene.root.get(), 1).size(), 2);
+    QCOMPARE(scene.search->count(), 2);
+
+    const QString stepping = QStringLiteral("search.currentResult = search.currentResult %1 1")
+                                     .arg(QLatin1Char(step > 0 ? '+' : '-'));
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const int before = scene.search->currentResult();
+        const qsizetype searched = vellixTestHooks().searchedPages().size();
+        evaluate(scene.root.get(), stepping);
+        // A step searches no more than a page before it returns; until the hit is
+        // found the current result stays where it was.
+        QVERIFY(vellixTestHooks().searchedPages().size() - searched <= 1);
+        const int now = scene.search->currentResult();
+        QVERIFY2(now == before || now == results.at(i),
+                 qPrintable(QStringLiteral("step %1 went to %2").arg(i).arg(now)));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.search->currentResult(), results.at(i), 20000);
+        QCOMPARE(scene.search->currentPage(), pages.at(i));
+        QCOMPARE(scene.root->property("linkPage").toInt(), pages.at(i));
+    }
+    // Every page was searched once, the timer's and the steps' searches together.
+    QTRY_COMPARE_WITH_TIMEOUT(vellixTestHooks().searchesFinished.load(), 1, 30000);
+    QCOMPARE(scene.search->count(), 3);
+    for (int page = 0; page < 40; ++page)
+        QCOMPARE(vellixTestHooks().searchesOfPage(page), 1);
+}
+
+void tst_QuickSearchModel::readsSearchNoFurther_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("searchString");
+    QTest::addColumn<int>("pagesSearched");
+    QTest::addColumn<int>("linkPage");   // once the timer's search has come to it
+
+    const QString noHits = QStringLiteral("zebra");
+    const QString farHit = QStringLiteral("far beacon");
+    QTest::newRow("link, no hits") << "currentResultLink" << noHits << 0 << -1;
+    QTest::newRow("link, hit on a far page") << "currentResultLink" << farHit << 0 << 36;
+    QTest::newRow("result polygons") << "currentResultBoundingPolygons" << noHits << 0 << -1;
+    QTest::newRow("result rectangle") << "currentResultBoundingRect" << noHits << 0 << -1;
+    // The current page itself is searched at once, and only that page.
+    QTest::newRow("page polygons") << "currentPageBoundingPolygons" << noHits << 1 << -1;
+}
+
+// A new search string, and a read of a current-result property right after it:
+// the read searches no page beyond the current one, however far the current result
+// lies; the result appears once the timer's search reaches it.
+void tst_QuickSearchModel::readsSearchNoFurther()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, searchString);
+    QFETCH(int, pagesSearched);
+    QFETCH(int, linkPage);
+
+    Scene scene = makeScene(QStringLiteral("search-far.pdf"));
+    QVERIFY(scene.search);
+    evaluate(scene.root.get(), QStringLiteral("search.searchString = \"beacon\""));
+    QTRY_COMPARE(scene.root->property("linkPage").toInt(), 1);
+
+    vellixTestHooks().reset();
+    scene.search->setSearchString(searchString);
+    evaluate(scene.root.get(), QStringLiteral("search.") + property);
+    QCOMPARE(vellixTestHooks().searchedPages().size(), pagesSearched);
+    QCOMPARE(evaluate(scene.root.get(), QStringLiteral("search.currentResultLink.page")).toInt(), -1);
+
+    if (linkPage >= 0)
+        QTRY_COMPARE_WITH_TIMEOUT(scene.root->property("linkPage").toInt(), linkPage, 30000);
 }
 
 QTEST_MAIN(tst_QuickSearchModel)
