@@ -348,26 +348,26 @@ ApplicationWindow {
         anchors.fill: parent
         document: pdf
         searchString: searchField.text
+
+        Connections {
+            target: view.searchModel
+            function onCountChanged() {
+                const hits = view.searchModel
+                window.takeFirstHit()
+                // A search from the command line steps on once its next hit is there, as the
+                // "Next" button would.
+                if (window.startSearchPending && hits.count > hits.currentResult + 1) {
+                    window.startSearchPending = false
+                    view.searchForward()
+                }
+            }
+        }
     }
 
     Timer {
         id: firstHit
         interval: 0
         onTriggered: window.takeFirstHit()
-    }
-
-    Connections {
-        target: view.searchModel
-        function onCountChanged() {
-            const hits = view.searchModel
-            window.takeFirstHit()
-            // A search from the command line steps on once its next hit is there, as the
-            // "Next" button would.
-            if (window.startSearchPending && hits.count > hits.currentResult + 1) {
-                window.startSearchPending = false
-                view.searchForward()
-            }
-        }
     }
 
     // What the view did not do with a link, for a few seconds at the foot of the window.

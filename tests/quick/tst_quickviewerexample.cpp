@@ -8,7 +8,9 @@
 #include <vellixdocument.h>
 
 #include <QtGui/qguiapplication.h>
+#include <QtCore/qpointer.h>
 #include <QtQml/qqmlapplicationengine.h>
+#include <QtQuick/private/qquickimagebase_p.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtTest/qsignalspy.h>
@@ -28,12 +30,12 @@ struct Viewer
 {
     explicit Viewer(const QUrl &source)
     {
-        prepareQuickTest(engine);
-        engine.setInitialProperties({ { QStringLiteral("source"), source } });
-        engine.load(QUrl::fromLocalFile(QStringLiteral(VELLIX_QML_VIEWER_MAIN)));
-        if (engine.rootObjects().isEmpty())
+        prepareQuickTest(*engine);
+        engine->setInitialProperties({ { QStringLiteral("source"), source } });
+        engine->load(QUrl::fromLocalFile(QStringLiteral(VELLIX_QML_VIEWER_MAIN)));
+        if (engine->rootObjects().isEmpty())
             return;
-        auto *root = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        auto *root = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
         if (!root || !QTest::qWaitForWindowExposed(root))
             return;
         forwardLinksNotOpened(root);
@@ -44,10 +46,35 @@ struct Viewer
     }
     ~Viewer()
     {
+        if (window) {
+            // No page is still being read, which would outlive its item.
+            if (!QTest::qWaitFor([this] { return !pagesLoading(); }, 60000))
+                qWarning("pages are still being read");
+            // The window's items go while it is there, so that its next frame drops their
+            // textures; the window's own end would leave them behind. The toolbar goes
+            // first, which the view's search text is bound to, then the view, which the
+            // toolbar reads.
+            evaluate(window, QStringLiteral("view.searchString = \"\""));
+            QList<QPointer<QQuickItem>> items{ window->property("header").value<QQuickItem *>(), view };
+            const QList<QQuickItem *> content =
+                    window->property("contentItem").value<QQuickItem *>()->childItems();
+            for (QQuickItem *item : content)
+                items.append(item);
+            for (const QPointer<QQuickItem> &item : std::as_const(items))
+                delete item.data();
+        }
         releaseSceneResources(window);
+        engine.reset();
         QTest::qWait(0);
     }
 
+    bool pagesLoading() const
+    {
+        return !itemsUnder(column, [](QQuickItem *item) {
+                    return item->objectName() == QLatin1String("image")
+                            && item->property("status").toInt() == QQuickImageBase::Loading;
+                }).isEmpty();
+    }
     bool ready() const
     {
         return document && document->property("status").value<VellixDocument::Status>()
@@ -101,7 +128,7 @@ struct Viewer
         return found;
     }
 
-    QQmlApplicationEngine engine;
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
     QQuickWindow *window = nullptr;
     QQuickItem *view = nullptr;
     QQuickItem *column = nullptr;
