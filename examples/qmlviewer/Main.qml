@@ -376,7 +376,7 @@ ApplicationWindow {
         objectName: "linkNotice"
         property alias text: linkNoticeText.text
         x: (window.width - width) / 2
-        y: window.height - window.header.height - height - 24
+        y: window.contentItem.height - height - 24
         padding: 10
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onOpened: linkNoticeTimer.restart()

@@ -55,7 +55,9 @@ struct Viewer
             // first, which the view's search text is bound to, then the view, which the
             // toolbar reads.
             evaluate(window, QStringLiteral("view.searchString = \"\""));
+            // The window lets go of its toolbar before it is deleted.
             QList<QPointer<QQuickItem>> items{ window->property("header").value<QQuickItem *>(), view };
+            window->setProperty("header", QVariant::fromValue<QQuickItem *>(nullptr));
             const QList<QQuickItem *> content =
                     window->property("contentItem").value<QQuickItem *>()->childItems();
             for (QQuickItem *item : content)
