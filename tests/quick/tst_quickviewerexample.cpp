@@ -409,9 +409,11 @@ void tst_QuickViewerExample::linkNotOpened()
     QObject *shown = viewer.find("linkNotice");
     QVERIFY(shown);
     QVERIFY(!shown->property("visible").toBool());
+    // It closes by itself after a while: what counts is that it came.
+    QSignalSpy opened(shown, SIGNAL(opened()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^not opening link ")));
     QTest::mouseClick(viewer.window, Qt::LeftButton, {}, centreInWindow(link));
-    QTRY_VERIFY(shown->property("visible").toBool());
+    QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(shown->property("text").toString(), notice);
 }
 
