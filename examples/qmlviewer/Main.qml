@@ -317,7 +317,7 @@ ApplicationWindow {
                 onTextChanged: {
                     window.searchRestarted = true
                     // Once the view has the new text: its hits may all be there already.
-                    firstHit.restart()
+                    searchSteps.restart()
                 }
             }
             ToolButton {
@@ -349,25 +349,29 @@ ApplicationWindow {
         document: pdf
         searchString: searchField.text
 
+        // Not from inside the change: reading the hits' outlines may search a page and
+        // change the count while a binding is being evaluated.
         Connections {
             target: view.searchModel
             function onCountChanged() {
-                const hits = view.searchModel
+                searchSteps.restart()
+            }
+        }
+
+        Timer {
+            id: searchSteps
+            interval: 0
+            onTriggered: {
                 window.takeFirstHit()
                 // A search from the command line steps on once its next hit is there, as the
                 // "Next" button would.
+                const hits = view.searchModel
                 if (window.startSearchPending && hits.count > hits.currentResult + 1) {
                     window.startSearchPending = false
                     view.searchForward()
                 }
             }
         }
-    }
-
-    Timer {
-        id: firstHit
-        interval: 0
-        onTriggered: window.takeFirstHit()
     }
 
     // What the view did not do with a link, for a few seconds at the foot of the window.
