@@ -7,8 +7,8 @@
 
 #include <vellixdocument.h>
 
-#include <QtGui/qguiapplication.h>
 #include <QtCore/qpointer.h>
+#include <QtGui/qguiapplication.h>
 #include <QtQml/qqmlapplicationengine.h>
 #include <QtQuick/private/qquickimagebase_p.h>
 #include <QtQuick/qquickitem.h>
@@ -46,16 +46,15 @@ struct Viewer
     }
     ~Viewer()
     {
-        if (window) {
+        if (window && column) {
             // No page is still being read, which would outlive its item.
             if (!QTest::qWaitFor([this] { return !pagesLoading(); }, 60000))
                 qWarning("pages are still being read");
             // The window's items go while it is there, so that its next frame drops their
-            // textures; the window's own end would leave them behind. The toolbar goes
-            // first, which the view's search text is bound to, then the view, which the
-            // toolbar reads.
+            // textures; the window's own end would leave them behind. The view's search
+            // text, bound to the toolbar, is let go first, then the toolbar (which the
+            // window lets go of too), the view and the rest.
             evaluate(window, QStringLiteral("view.searchString = \"\""));
-            // The window lets go of its toolbar before it is deleted.
             QList<QPointer<QQuickItem>> items{ window->property("header").value<QQuickItem *>(), view };
             window->setProperty("header", QVariant::fromValue<QQuickItem *>(nullptr));
             const QList<QQuickItem *> content =
