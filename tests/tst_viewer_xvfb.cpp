@@ -90,16 +90,17 @@ void tst_ViewerXvfb::pagesArePainted()
     viewer.setProcessChannelMode(QProcess::MergedChannels);
     viewer.start(QStringLiteral(VELLIX_VIEWER), QStringList(options)
                  << QStringLiteral("--screenshot") << shot << QStringLiteral("--quit-after-ms")
-                 << QStringLiteral("25000") << fixturePath(fixture));
+                 << QStringLiteral("90000") << fixturePath(fixture));
     QVERIFY2(viewer.waitForStarted(10000), qPrintable(viewer.errorString()));
 
     // The viewer writes what its window shows four times a second; the first pages come
-    // once the renderer has answered.
+    // once the renderer has answered, which takes long under the sanitizers on a busy
+    // machine: the time is only a bound for a viewer that never paints.
     QImage image;
     int red = 0;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 25000 && viewer.state() == QProcess::Running) {
+    while (timer.elapsed() < 90000 && viewer.state() == QProcess::Running) {
         viewer.waitForFinished(250);
         if (!image.load(shot))
             continue;

@@ -16,6 +16,8 @@
 // folders; in the build tree, through QML_IMPORT_PATH and QT_PLUGIN_PATH, which
 // tools/run-example --qml sets.
 
+#include "linknotices.h"
+
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qsavefile.h>
@@ -111,6 +113,7 @@ int main(int argc, char *argv[])
             ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return 1;
+    forwardLinksNotOpened(window);
 
     QTimer screenshots;
     if (parser.isSet(options.screenshot)) {

@@ -11,6 +11,7 @@
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qpalette.h>
 #include <QtGui/qpointingdevice.h>
+#include <QtGui/qstylehints.h>
 #include <QtQml/qqmlapplicationengine.h>
 #include <QtQml/qqmlcontext.h>
 #include <QtQml/private/qqmlcontextdata_p.h>
@@ -552,10 +553,28 @@ void tst_QuickComponents::input()
     else if (path == QLatin1String("outside"))
         moves = { QPoint(140, 85), QPoint(200, 120), QPoint(250, 150) };
     const QPoint release = moves.isEmpty() ? press : moves.constLast();
+
+    // The press-and-hold threshold is the test's: short where the row holds, and far
+    // longer than a busy machine can stall between two events where it does not, so
+    // that a tap never becomes a long press.
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int defaultThreshold = hints->mousePressAndHoldInterval();
+    auto restoreThreshold = qScopeGuard([&] {
+        hints->setMousePressAndHoldInterval(defaultThreshold);
+    });
+    const int threshold = hold ? 100 : 3600 * 1000;
+    hints->setMousePressAndHoldInterval(threshold);
+
     if (touch) {
         QTest::touchEvent(window, m_touch).press(0, press, window);
-        if (hold)
-            QTRY_COMPARE(contextSpy.size(), contextMenuRequested);
+        if (hold) {
+            // Held until the long press is signalled and, as every handler on the link
+            // measures the hold from the events' times, for longer than the threshold:
+            // the handler that taps must see a long press too, whenever its timer fires.
+            QElapsedTimer held;
+            held.start();
+            QTRY_VERIFY(contextSpy.size() == contextMenuRequested && held.elapsed() > threshold + 1);
+        }
         for (const QPoint &point : std::as_const(moves))
             QTest::touchEvent(window, m_touch).move(0, point, window);
         QTest::touchEvent(window, m_touch).release(0, release, window);

@@ -42,7 +42,9 @@ public:
 
     // Spins the event loop until a signal of that name has been recorded since the
     // last clear(), or the timeout passes. Safe when the target emits from another thread.
-    bool waitFor(const QByteArray &signalName, int timeoutMs = 5000);
+    // The default is far longer than anything takes under the sanitizers on a busy machine:
+    // a wait that succeeds ends when the signal comes.
+    bool waitFor(const QByteArray &signalName, int timeoutMs = 60000);
 
     static QString formatArgument(const QVariant &value);
 

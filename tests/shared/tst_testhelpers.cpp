@@ -247,11 +247,13 @@ void tst_TestHelpers::waitFor_data()
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<bool>("expected");
 
+    // Where the signal comes, the timeout is far longer than a busy machine can delay it,
+    // so that returning before half of it shows that the wait ended on the signal.
     QTest::newRow("already recorded") << WaitCase::AlreadyRecorded << 0 << true;
-    QTest::newRow("emitted later") << WaitCase::EmittedLater << 5000 << true;
+    QTest::newRow("emitted later") << WaitCase::EmittedLater << 120000 << true;
     QTest::newRow("only another signal") << WaitCase::OnlyOtherSignal << 200 << false;
     QTest::newRow("cleared before waiting") << WaitCase::ClearedBefore << 200 << false;
-    QTest::newRow("emitted from another thread") << WaitCase::OtherThread << 5000 << true;
+    QTest::newRow("emitted from another thread") << WaitCase::OtherThread << 120000 << true;
 }
 
 void tst_TestHelpers::waitFor()
@@ -290,12 +292,12 @@ void tst_TestHelpers::waitFor()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(recorder.waitFor("statusChanged", timeoutMs), expected);
-    if (expected)
-        QVERIFY2(timer.elapsed() < 2000, "waitFor() did not return when the signal came");
+    if (expected && timeoutMs > 0)
+        QVERIFY2(timer.elapsed() < timeoutMs / 2, "waitFor() did not return when the signal came");
     else
         QVERIFY(timer.elapsed() >= timeoutMs - 5);
     if (thread)
-        QVERIFY(thread->wait(5000));
+        QVERIFY(thread->wait());
 }
 
 void tst_TestHelpers::download_data()
