@@ -3,10 +3,16 @@
 
 #include "fixtures.h"
 
+#include <vellixdocument.h>
+
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtGui/qimage.h>
+#include <QtGui/qimagereader.h>
+#include <QtGui/qpainter.h>
 #include <QtTest/qtest.h>
 
 namespace {
@@ -53,6 +59,26 @@ QByteArray fileData(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The first pixel where two images of one size differ, or an empty text.
+QString firstDifference(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4").arg(actual.width()).arg(actual.height())
+                .arg(expected.width()).arg(expected.height());
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *rowA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *rowE = reinterpret_cast<const QRgb *>(e.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (rowA[x] != rowE[x])
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4").arg(x).arg(y)
+                        .arg(rowA[x], 8, 16, QLatin1Char('0')).arg(rowE[x], 8, 16, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 // The example as a script runs it: its output, its files and its exit codes.
@@ -63,8 +89,11 @@ class tst_Pdf2png : public QObject
 private slots:
     void output_data();
     void output();
+    void pixelsAsRendered_data();
+    void pixelsAsRendered();
     void sameFilesOnAnyNumberOfThreads_data();
     void sameFilesOnAnyNumberOfThreads();
+    void failedWriteStops_data();
     void failedWriteStops();
     void filesArePrintedAsTheyAreWritten();
 };
@@ -122,6 +151,72 @@ void tst_Pdf2png::output()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), numbers.size());
 }
 
+void tst_Pdf2png::pixelsAsRendered_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<bool>("alpha");
+
+    QTest::newRow("text on paper") << fixturePath(QStringLiteral("manual-pages")) << 1 << 150 << false << false;
+    QTest::newRow("shapes on paper") << fixturePath(QStringLiteral("text-and-vector")) << 2 << 100 << false << false;
+    QTest::newRow("a drawing on paper") << enginePdfPath(QStringLiteral("bug_650.pdf")) << 1 << 150 << false
+                                        << false;
+    QTest::newRow("transparent text") << fixturePath(QStringLiteral("manual-pages")) << 1 << 150 << true << true;
+    QTest::newRow("transparent shapes") << fixturePath(QStringLiteral("shapes")) << 1 << 96 << true << true;
+    // A page that paints every pixel loses nothing without an alpha channel.
+    QTest::newRow("opaque page, transparent") << fixturePath(QStringLiteral("pdf2png-opaque")) << 1 << 150 << true
+                                              << false;
+    QTest::newRow("open page, transparent") << fixturePath(QStringLiteral("pdf2png-opaque")) << 2 << 150 << true
+                                            << true;
+}
+
+// What a reader reads from the file is what the document rendered: on white as a painter
+// draws it, or with its alpha kept.
+void tst_Pdf2png::pixelsAsRendered()
+{
+    QFETCH(QString, path);
+    QFETCH(int, page);
+    QFETCH(int, dpi);
+    QFETCH(bool, transparent);
+    QFETCH(bool, alpha);
+    if (path.isEmpty())
+        QSKIP("the engine's test files are not there");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList options{ QStringLiteral("--pages"), QString::number(page), QStringLiteral("--dpi"),
+                         QString::number(dpi), QStringLiteral("-o"), dir.path() };
+    if (transparent)
+        options << QStringLiteral("--transparent");
+    const Run run = runPdf2png(options << path);
+    QCOMPARE(run.exitCode, 0);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+
+    QImageReader reader(dir.filePath(files.constFirst()));
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage written = reader.read();
+    QVERIFY2(!written.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(written.hasAlphaChannel(), alpha);
+
+    VellixDocument doc;
+    QCOMPARE(doc.load(path), VellixDocument::Error::None);
+    const QSizeF points = doc.pagePointSize(page - 1);
+    const QImage rendered = doc.render(page - 1, QSize(qRound(points.width() * dpi / 72),
+                                                       qRound(points.height() * dpi / 72)));
+    QVERIFY(!rendered.isNull());
+    QImage expected = rendered;
+    if (!transparent) {
+        expected = QImage(rendered.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, rendered);
+    }
+    const QString difference = firstDifference(written, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
 void tst_Pdf2png::sameFilesOnAnyNumberOfThreads_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -130,6 +225,8 @@ void tst_Pdf2png::sameFilesOnAnyNumberOfThreads_data()
     QTest::newRow("dense pages") << "text-and-vector" << QStringList({ "--dpi", "100" });
     QTest::newRow("many pages") << "many-pages" << QStringList({ "--dpi", "40" });
     QTest::newRow("transparent") << "shapes" << QStringList({ "--transparent" });
+    QTest::newRow("opaque and open pages, transparent") << "pdf2png-opaque" << QStringList({ "--transparent" });
+    QTest::newRow("manual") << "manual-pages" << QStringList({ "--dpi", "100" });
     QTest::newRow("image reader") << "mixed-sizes" << QStringList({ "--imagereader" });
 }
 
@@ -160,14 +257,31 @@ void tst_Pdf2png::sameFilesOnAnyNumberOfThreads()
     }
 }
 
+void tst_Pdf2png::failedWriteStops_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+
+    // A folder where the file should go: it cannot be opened, even by root.
+    QTest::newRow("a folder in the way") << false;
+    // The file opens but its data cannot be written.
+    QTest::newRow("a full disk") << true;
+}
+
 // A file that cannot be written ends the run with an error naming it; the files before it are
 // there and printed in order.
 void tst_Pdf2png::failedWriteStops()
 {
+    QFETCH(bool, fullDisk);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // A folder where the file should go: refused even to root.
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("many-pages-05.png")));
+    const QString blocked = dir.filePath(QStringLiteral("many-pages-05.png"));
+    if (fullDisk) {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), blocked));
+    } else {
+        QVERIFY(QDir().mkdir(blocked));
+    }
     const Run run = runPdf2png({ QStringLiteral("-o"), dir.path(), fixturePath(QStringLiteral("many-pages")) });
     QCOMPARE(run.exitCode, 3);
     QVERIFY2(run.errors.contains(QStringLiteral("cannot write %1/many-pages-05.png").arg(dir.path())),
