@@ -5,6 +5,7 @@
 
 #include <vellixdocument.h>
 
+#include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
@@ -14,6 +15,8 @@
 #include <QtGui/qimagereader.h>
 #include <QtGui/qpainter.h>
 #include <QtTest/qtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -303,22 +306,36 @@ void tst_Pdf2png::filesArePrintedAsTheyAreWritten()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    // The second file is a pipe: its write waits until the test reads it, and the one encoding
+    // thread with it, so nothing after the first page can be written before the first is printed.
+    const QString pipe = dir.filePath(QStringLiteral("many-pages-02.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QProcess process;
     process.start(QStringLiteral(VELLIX_PDF2PNG),
                   { QStringLiteral("--threads"), QStringLiteral("1"), QStringLiteral("--dpi"), QStringLiteral("150"),
                     QStringLiteral("-o"), dir.path(), fixturePath(QStringLiteral("many-pages")) });
     QVERIFY(process.waitForStarted());
-    while (!process.canReadLine() && process.state() == QProcess::Running)
+    // A program that printed only at the end would wait on the pipe forever.
+    const QDeadlineTimer patience(60000);
+    while (!process.canReadLine() && process.state() == QProcess::Running && !patience.hasExpired())
         process.waitForReadyRead(50);
     const QString first = QString::fromLocal8Bit(process.readLine()).trimmed();
-    // Sixty pages take one encoding thread seconds; the first one is printed long before the
-    // last is written.
-    const qsizetype written = QDir(dir.path()).entryList(QDir::Files).size();
-    QVERIFY2(written < 30, qPrintable(QString::number(written)));
-    QCOMPARE(first, QStringLiteral("%1/many-pages-01.png (1275x1650)").arg(dir.path()));
-    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("many-pages-01.png"))));
+    const bool firstThere = QFile::exists(dir.filePath(QStringLiteral("many-pages-01.png")));
+    const bool thirdThere = QFile::exists(dir.filePath(QStringLiteral("many-pages-03.png")));
+    // Reading the pipe to its end lets the run go on.
+    QFile second(pipe);
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    const QByteArray secondData = second.readAll();
     QVERIFY(process.waitForFinished(120000));
+
+    QCOMPARE(first, QStringLiteral("%1/many-pages-01.png (1275x1650)").arg(dir.path()));
+    QVERIFY(firstThere);
+    QVERIFY(!thirdThere);
+    QVERIFY(secondData.startsWith("\x89PNG"));
     QCOMPARE(process.exitCode(), 0);
+    const QStringList rest = QString::fromLocal8Bit(process.readAllStandardOutput())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rest.size(), 59);
 }
 
 QTEST_GUILESS_MAIN(tst_Pdf2png)
