@@ -56,6 +56,13 @@ QStringList numbered(int first, int last, int width)
     return numbers;
 }
 
+// PNG colour types.
+constexpr int Grey = 0;
+constexpr int Rgb = 2;
+constexpr int Palette = 3;
+constexpr int GreyAlpha = 4;
+constexpr int Rgba = 6;
+
 QByteArray fileData(const QString &path)
 {
     QFile file(path);
@@ -161,18 +168,37 @@ void tst_Pdf2png::pixelsAsRendered_data()
     QTest::addColumn<int>("dpi");
     QTest::addColumn<bool>("transparent");
     QTest::addColumn<bool>("alpha");
+    // The PNG colour type and bit depth the page's colours allow.
+    QTest::addColumn<int>("colourType");
+    QTest::addColumn<int>("depth");
 
-    QTest::newRow("text on paper") << fixturePath(QStringLiteral("manual-pages")) << 1 << 150 << false << false;
-    QTest::newRow("shapes on paper") << fixturePath(QStringLiteral("text-and-vector")) << 2 << 100 << false << false;
+    const QString manual = fixturePath(QStringLiteral("manual-pages"));
+    const QString opaque = fixturePath(QStringLiteral("pdf2png-opaque"));
+    const QString colours = fixturePath(QStringLiteral("pdf2png-colours"));
+    const QString shapes = fixturePath(QStringLiteral("shapes"));
+    // Black text on white, grey panels: grey, or grey with alpha when transparent.
+    QTest::newRow("grey text on paper") << manual << 2 << 150 << false << false << Grey << 8;
+    QTest::newRow("grey panels, transparent") << manual << 3 << 150 << true << true << GreyAlpha << 8;
+    // Text on transparency is one colour in 256 alphas.
+    QTest::newRow("grey text, transparent") << manual << 2 << 150 << true << true << Palette << 8;
+    // Text on tinted panels has more than 256 colours.
+    QTest::newRow("text on tints on paper") << manual << 1 << 150 << false << false << Rgb << 8;
+    QTest::newRow("text on tints, transparent") << manual << 1 << 150 << true << true << Rgba << 8;
+    QTest::newRow("a chart on paper") << manual << 11 << 150 << false << false << Rgb << 8;
+    QTest::newRow("dense shapes on paper") << fixturePath(QStringLiteral("text-and-vector")) << 2 << 100 << false
+                                           << false << Rgb << 8;
     QTest::newRow("a drawing on paper") << enginePdfPath(QStringLiteral("bug_650.pdf")) << 1 << 150 << false
-                                        << false;
-    QTest::newRow("transparent text") << fixturePath(QStringLiteral("manual-pages")) << 1 << 150 << true << true;
-    QTest::newRow("transparent shapes") << fixturePath(QStringLiteral("shapes")) << 1 << 96 << true << true;
+                                        << false << Rgb << 8;
+    // A palette holds 256 colours; the 257th is written as RGB.
+    QTest::newRow("256 colours") << colours << 1 << 72 << false << false << Palette << 8;
+    QTest::newRow("257 colours") << colours << 2 << 72 << false << false << Rgb << 8;
+    // Few colours take fewer bits.
+    QTest::newRow("four colours on paper") << shapes << 1 << 96 << false << false << Palette << 2;
+    QTest::newRow("two colours on paper") << shapes << 3 << 96 << false << false << Palette << 1;
+    QTest::newRow("transparent shapes") << shapes << 1 << 96 << true << true << Palette << 2;
     // A page that paints every pixel loses nothing without an alpha channel.
-    QTest::newRow("opaque page, transparent") << fixturePath(QStringLiteral("pdf2png-opaque")) << 1 << 150 << true
-                                              << false;
-    QTest::newRow("open page, transparent") << fixturePath(QStringLiteral("pdf2png-opaque")) << 2 << 150 << true
-                                            << true;
+    QTest::newRow("opaque page, transparent") << opaque << 1 << 150 << true << false << Palette << 8;
+    QTest::newRow("open page, transparent") << opaque << 2 << 150 << true << true << Palette << 8;
 }
 
 // What a reader reads from the file is what the document rendered: on white as a painter
@@ -184,6 +210,8 @@ void tst_Pdf2png::pixelsAsRendered()
     QFETCH(int, dpi);
     QFETCH(bool, transparent);
     QFETCH(bool, alpha);
+    QFETCH(int, colourType);
+    QFETCH(int, depth);
     if (path.isEmpty())
         QSKIP("the engine's test files are not there");
 
@@ -197,6 +225,12 @@ void tst_Pdf2png::pixelsAsRendered()
     QCOMPARE(run.exitCode, 0);
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
+
+    const QByteArray data = fileData(dir.filePath(files.constFirst()));
+    QVERIFY(data.size() > 26);
+    QCOMPARE(data.mid(12, 4), QByteArray("IHDR"));
+    QCOMPARE(int(uchar(data.at(25))), colourType);
+    QCOMPARE(int(uchar(data.at(24))), depth);
 
     QImageReader reader(dir.filePath(files.constFirst()));
     QCOMPARE(reader.format(), QByteArray("png"));
@@ -230,6 +264,7 @@ void tst_Pdf2png::sameFilesOnAnyNumberOfThreads_data()
     QTest::newRow("transparent") << "shapes" << QStringList({ "--transparent" });
     QTest::newRow("opaque and open pages, transparent") << "pdf2png-opaque" << QStringList({ "--transparent" });
     QTest::newRow("manual") << "manual-pages" << QStringList({ "--dpi", "100" });
+    QTest::newRow("manual, transparent") << "manual-pages" << QStringList({ "--dpi", "60", "--transparent" });
     QTest::newRow("image reader") << "mixed-sizes" << QStringList({ "--imagereader" });
 }
 

@@ -11,10 +11,13 @@ class QIODevice;
 class QImage;
 QT_END_NAMESPACE
 
-// Writes page images as 8-bit RGB or RGBA PNG files, straight through zlib: one
-// fixed row filter and compression setting instead of trying every filter on every
-// row. The defaults were chosen by timing rendered pages (benchmarks/bench_pdf2png).
-// The output depends only on the image and the settings, never on the thread.
+// Writes page images as PNG files, straight through zlib: one fixed row filter and
+// compression setting instead of trying every filter on every row. Each image gets
+// the smallest layout that keeps every pixel: 8-bit grey when all colours are grey
+// (black text on white), a palette when it has at most 256 colours, else 8-bit RGB;
+// with alpha only when a pixel is not opaque. The defaults were chosen by timing
+// rendered pages (benchmarks/bench_pdf2png). The output depends only on the image
+// and the settings, never on the thread.
 class PngWriter
 {
 public:
@@ -25,6 +28,10 @@ public:
     // transparency is kept; an image without a non-opaque pixel is written as RGB.
     void setOnPaper(bool onPaper) { m_onPaper = onPaper; }
     bool onPaper() const { return m_onPaper; }
+
+    // RGB or RGBA whatever the colours, as pdf2png wrote before; for comparing.
+    void setAlwaysRgb(bool alwaysRgb) { m_alwaysRgb = alwaysRgb; }
+    bool alwaysRgb() const { return m_alwaysRgb; }
 
     void setFilter(Filter filter) { m_filter = filter; }
     Filter filter() const { return m_filter; }
@@ -40,6 +47,7 @@ public:
 
 private:
     bool m_onPaper = true;
+    bool m_alwaysRgb = false;
     Filter m_filter = Filter::None;
     Strategy m_strategy = Strategy::Default;
     int m_level = 5;
