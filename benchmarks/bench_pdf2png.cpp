@@ -6,9 +6,11 @@
 // process's CPU time per page (all threads) and the bytes per page file:
 //   BM_RenderOnly     VellixDocument::render alone
 //   BM_Encode         pages rendered beforehand, encoded one after another (writer:0 is Qt's
-//                     writer after painting on white, writer:1 PngWriter as pdf2png uses it)
+//                     writer after painting on white, writer:1 PngWriter writing RGB whatever
+//                     the colours, as pdf2png first did, writer:2 PngWriter as pdf2png uses it)
 //   BM_Pdf2Png        render, encode and write the files as pdf2png does, on its default
-//                     number of threads (threads:0) or one encoder (threads:1)
+//                     number of threads (threads:0) or one encoder (threads:1), with the
+//                     same writers
 //   BM_WriterSettings PngWriter with other row filters, zlib strategies and levels, to show
 //                     why the default is what it is
 // Sixty jobs per document, its pages in turn.
@@ -176,12 +178,21 @@ void encodeAll(benchmark::State &state, int index, const std::function<bool(cons
     cpu.report(state, bytes);
 }
 
-// range(1): 0 for Qt's writer, 1 for PngWriter.
+enum Writer { QtWriter, RgbWriter, SmallestWriter };
+
+PngWriter pngWriter(int kind)
+{
+    PngWriter writer;
+    writer.setAlwaysRgb(kind == RgbWriter);
+    return writer;
+}
+
+// range(1): the Writer.
 void BM_Encode(benchmark::State &state)
 {
-    const PngWriter writer;
+    const PngWriter writer = pngWriter(int(state.range(1)));
     encodeAll(state, int(state.range(0)), [&state, &writer](const QImage &image, QIODevice *device) {
-        return state.range(1) == 0 ? writeWithQt(image, device) : writer.write(image, device);
+        return state.range(1) == QtWriter ? writeWithQt(image, device) : writer.write(image, device);
     });
 }
 
@@ -196,8 +207,7 @@ void BM_WriterSettings(benchmark::State &state)
               [&writer](const QImage &image, QIODevice *device) { return writer.write(image, device); });
 }
 
-// range(1): encoding threads, 0 for pdf2png's default; range(2): 0 for Qt's writer, 1 for
-// PngWriter.
+// range(1): encoding threads, 0 for pdf2png's default; range(2): the Writer.
 void BM_Pdf2Png(benchmark::State &state)
 {
     const int index = int(state.range(0));
@@ -211,10 +221,15 @@ void BM_Pdf2Png(benchmark::State &state)
 
     PngPipelineOptions options;
     options.threads = int(state.range(1));
-    if (state.range(2) == 0) {
+    if (state.range(2) == QtWriter) {
         options.write = [](const QImage &image, const QString &fileName, QString *) {
             QFile file(fileName);
             return file.open(QIODevice::WriteOnly) && writeWithQt(image, &file);
+        };
+    } else {
+        const PngWriter writer = pngWriter(int(state.range(2)));
+        options.write = [writer](const QImage &image, const QString &fileName, QString *errorString) {
+            return writer.write(image, fileName, errorString);
         };
     }
     PngPipeline pipeline(options);
@@ -242,10 +257,10 @@ const auto AllDocuments = benchmark::CreateDenseRange(0, std::size(Fixtures) - 1
 
 BENCHMARK(BM_RenderOnly)->ArgName("doc")->DenseRange(0, std::size(Fixtures) - 1)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Encode)->ArgNames({ "doc", "writer" })->ArgsProduct({ AllDocuments, { 0, 1 } })
+BENCHMARK(BM_Encode)->ArgNames({ "doc", "writer" })->ArgsProduct({ AllDocuments, { QtWriter, RgbWriter, SmallestWriter } })
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pdf2Png)->ArgNames({ "doc", "threads", "writer" })
-        ->ArgsProduct({ AllDocuments, { 0, 1 }, { 0, 1 } })
+        ->ArgsProduct({ AllDocuments, { 0, 1 }, { QtWriter, RgbWriter, SmallestWriter } })
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Around the default: each filter, each strategy and a range of levels, one at a time, on the
