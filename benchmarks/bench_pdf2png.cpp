@@ -264,14 +264,14 @@ BENCHMARK(BM_Pdf2Png)->ArgNames({ "doc", "threads", "writer" })
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Around the default: each filter, each strategy and a range of levels, one at a time, on the
-// manual, the dense pages, the drawing and the images.
+// manual, the dense pages, the drawing, the images and the accented text (all grey).
 void writerSettings(benchmark::internal::Benchmark *b)
 {
     const PngWriter defaults;
     const int filter = int(defaults.filter());
     const int strategy = int(defaults.strategy());
     const int level = defaults.compressionLevel();
-    for (int doc : { 0, 1, 3, 5 }) {
+    for (int doc : { 0, 1, 3, 5, 6 }) {
         for (int f = 0; f <= int(PngWriter::Filter::Paeth); ++f)
             b->Args({ doc, f, strategy, level });
         for (int s = 0; s <= int(PngWriter::Strategy::Rle); ++s) {
