@@ -384,7 +384,9 @@ bool PngWriter::write(const QImage &source, QIODevice *device, QString *errorStr
 
     // A first pass finds the layout, the second writes it.
     ColourCount colours(sourceKind != Source::Kept);
-    for (int y = 0; y < height && !colours.settled(); ++y)
+    // Written as RGB, an opaque image needs no counting.
+    const bool count = !m_alwaysRgb || sourceKind == Source::Kept;
+    for (int y = 0; count && y < height && !colours.settled(); ++y)
         colours.add(sourceRow(image, y, sourceKind, premultiplied, sourceBuffer.data()), width);
     const Layout layout = chooseLayout(colours, m_alwaysRgb);
     const int bpp = qMax(1, layout.bitsPerPixel() / 8);
