@@ -181,7 +181,7 @@ void tst_Pdf2png::pixelsAsRendered_data()
     QTest::newRow("grey panels, transparent") << manual << 3 << 150 << true << true << GreyAlpha << 8;
     // Text on transparency is one colour in 256 alphas.
     QTest::newRow("grey text, transparent") << manual << 2 << 150 << true << true << Palette << 8;
-    // Text on tinted panels has more than 256 colours.
+    // Text on tinted panels, or a chart beside grey text, has more than 256 colours.
     QTest::newRow("text on tints on paper") << manual << 1 << 150 << false << false << Rgb << 8;
     QTest::newRow("text on tints, transparent") << manual << 1 << 150 << true << true << Rgba << 8;
     QTest::newRow("a chart on paper") << manual << 11 << 150 << false << false << Rgb << 8;
