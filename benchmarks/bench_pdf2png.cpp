@@ -257,7 +257,8 @@ const auto AllDocuments = benchmark::CreateDenseRange(0, std::size(Fixtures) - 1
 
 BENCHMARK(BM_RenderOnly)->ArgName("doc")->DenseRange(0, std::size(Fixtures) - 1)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Encode)->ArgNames({ "doc", "writer" })->ArgsProduct({ AllDocuments, { QtWriter, RgbWriter, SmallestWriter } })
+BENCHMARK(BM_Encode)->ArgNames({ "doc", "writer" })
+        ->ArgsProduct({ AllDocuments, { QtWriter, RgbWriter, SmallestWriter } })
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pdf2Png)->ArgNames({ "doc", "threads", "writer" })
         ->ArgsProduct({ AllDocuments, { 0, 1 }, { QtWriter, RgbWriter, SmallestWriter } })
