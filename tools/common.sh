@@ -8,7 +8,7 @@ VELLIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 VELLIX_PACKAGES=(
     cmake ninja-build g++ python3 pkg-config
-    qt6-base-dev qt6-base-private-dev libgl-dev
+    qt6-base-dev qt6-base-private-dev libgl-dev zlib1g-dev
     qt6-declarative-dev qt6-declarative-private-dev qt6-declarative-dev-tools
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml

@@ -2,13 +2,12 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 #include "pngpipeline.h"
+#include "pngwriter.h"
 
 #include <QtCore/qmutex.h>
 #include <QtCore/qthread.h>
 #include <QtCore/qthreadpool.h>
 #include <QtCore/qwaitcondition.h>
-#include <QtGui/qimagewriter.h>
-#include <QtGui/qpainter.h>
 
 #include <optional>
 
@@ -79,15 +78,6 @@ private:
     const PngPipeline::ReportFunction &report;
 };
 
-QImage onPaper(const QImage &image)
-{
-    // Pages are rendered onto transparency; show them as on paper.
-    QImage paper(image.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(0, 0, image);
-    return paper;
-}
-
 } // namespace
 
 PngPipeline::PngPipeline(PngPipelineOptions options)
@@ -95,6 +85,14 @@ PngPipeline::PngPipeline(PngPipelineOptions options)
 {
     if (m_options.maxPendingImages <= 0)
         m_options.maxPendingImages = 2 * m_threads;
+    if (!m_options.write) {
+        // Pages are rendered onto transparency; they are written as on paper.
+        PngWriter writer;
+        writer.setOnPaper(m_options.onPaper);
+        m_options.write = [writer](const QImage &image, const QString &fileName, QString *errorString) {
+            return writer.write(image, fileName, errorString);
+        };
+    }
 }
 
 bool PngPipeline::run(const QList<PngPipelineJob> &jobs, const RenderFunction &render,
@@ -118,14 +116,11 @@ bool PngPipeline::run(const QList<PngPipelineJob> &jobs, const RenderFunction &r
         const qint64 bytes = image.sizeInBytes();
         if (!state.waitForRoom(bytes, m_options.maxPendingImages, m_options.maxPendingBytes))
             break;
-        const bool paper = m_options.onPaper;
-        pool.start([&state, i, job, image, bytes, paper]() mutable {
+        const PngPipelineOptions::WriteFunction &write = m_options.write;
+        pool.start([&state, &write, i, job, image, bytes]() mutable {
             PngPipelineResult result{ job, PngPipelineResult::Outcome::Written, image.size(), QString() };
-            QImageWriter writer(job.fileName, "png");
-            if (!writer.write(paper ? onPaper(image) : image)) {
+            if (!write(image, job.fileName, &result.error))
                 result.outcome = PngPipelineResult::Outcome::NotWritten;
-                result.error = writer.errorString();
-            }
             // The image is gone before the room is given back.
             image = QImage();
             state.releaseRoom(bytes);

@@ -36,6 +36,10 @@ struct PngPipelineResult
 
 struct PngPipelineOptions
 {
+    // Encodes and writes one page; by default a PngWriter that draws on paper as
+    // onPaper says.
+    using WriteFunction = std::function<bool(const QImage &image, const QString &fileName, QString *errorString)>;
+
     // Threads that encode and write; 0 means one per core but the one that renders.
     int threads = 0;
     // Pages are drawn on white paper unless they keep their transparency.
@@ -45,6 +49,8 @@ struct PngPipelineOptions
     // Bytes of images waiting for or in encoding, at most, though one image
     // always may be.
     qint64 maxPendingBytes = qint64(512) << 20;
+    // Any thread, several at once.
+    WriteFunction write;
 };
 
 class PngPipeline
