@@ -1076,13 +1076,24 @@ void tst_QuickMultiPageView::pinch_data()
     QTest::addColumn<bool>("rendered");     // the pinch ends outside the 10 % band
     QTest::addColumn<qreal>("minimum");     // bounds of the scale after the pinch
     QTest::addColumn<qreal>("maximum");
+    QTest::addColumn<int>("rotation");
 
-    QTest::newRow("larger") << "many-pages.pdf" << 1.0 << 100 << 400 << 2.0 << true << 2.0 << 2.1;
-    QTest::newRow("smaller") << "many-pages.pdf" << 1.0 << 400 << 100 << 0.5 << true << 0.45 << 0.5;
-    QTest::newRow("within the band") << "many-pages.pdf" << 1.0 << 200 << 300 << 1.05 << false << 1.0 << 1.0;
-    QTest::newRow("not below 0.1") << "many-pages.pdf" << 1.0 << 400 << 4 << 0.0 << true << 0.1 << 0.1;
+    QTest::newRow("larger") << "many-pages.pdf" << 1.0 << 100 << 400 << 2.0 << true << 2.0 << 2.1 << 0;
+    QTest::newRow("smaller") << "many-pages.pdf" << 1.0 << 400 << 100 << 0.5 << true << 0.45 << 0.5 << 0;
+    QTest::newRow("within the band") << "many-pages.pdf" << 1.0 << 200 << 300 << 1.05 << false << 1.0 << 1.0
+                                     << 0;
+    QTest::newRow("not below 0.1") << "many-pages.pdf" << 1.0 << 400 << 4 << 0.0 << true << 0.1 << 0.1 << 0;
     QTest::newRow("not above 10") << "quick-multiview-small.pdf" << 10.0 << 50 << 250 << 100.0 << false
-                                  << 10.0 << 10.0;
+                                  << 10.0 << 10.0 << 0;
+    // Stopped at the limit within 10 %: rendered at the limit, not left a picture there.
+    QTest::newRow("up to 10 from near it") << "quick-multiview-small.pdf" << 9.6 << 50 << 250 << 100.0 << true
+                                           << 10.0 << 10.0 << 0;
+    // The first page is narrower than the widest, so its cell centres it with a wide
+    // margin; the turned page is placed about its centre.
+    for (int rotation : { 0, 90, 180, 270 }) {
+        QTest::addRow("narrower page, larger, turned %d", rotation)
+                << "quick-two-sizes.pdf" << 1.0 << 100 << 400 << 2.0 << true << 2.0 << 2.1 << rotation;
+    }
 }
 
 // A pinch scales the page at once and, when it ends more than 10 % away, renders it
@@ -1097,8 +1108,9 @@ void tst_QuickMultiPageView::pinch()
     QFETCH(bool, rendered);
     QFETCH(qreal, minimum);
     QFETCH(qreal, maximum);
+    QFETCH(int, rotation);
 
-    QVERIFY(createView(source));
+    QVERIFY(createView(source, QStringLiteral("pageRotation: %1").arg(rotation)));
     QTRY_VERIFY(pageReady(0));
     m_view->setProperty("renderScale", startScale);
     QTRY_VERIFY(pageReady(0));
@@ -1114,7 +1126,8 @@ void tst_QuickMultiPageView::pinch()
     connect(paper, &QQuickItem::scaleChanged, this, [&] { paperScales.append(paper->scale()); });
 
     // Around a point inside the first page and the view.
-    const QPointF pagePoint(qMin(pageSize.width() / 2, 300.0), qMin(pageSize.height() / 2, 250.0 / startScale));
+    const QPointF pagePoint(qMin(pageSize.width() / 2, 300.0 / startScale),
+                            qMin(pageSize.height() / 2, 250.0 / startScale));
     const QPoint centre = windowPoint(0, pagePoint * startScale / paper->property("pageScale").toReal()).toPoint();
     const QPointF before = paper->mapFromScene(centre) / startScale;
     auto points = [&](int distance) {
@@ -1150,14 +1163,13 @@ void tst_QuickMultiPageView::pinch()
         QCOMPARE(scale(), startScale * pinchedScale);
         QVERIFY2(scale() >= minimum - 1e-9 && scale() <= maximum + 1e-9, qPrintable(QString::number(scale())));
         QTRY_COMPARE(image->property("sourceSize").toSize().width(), int(pageSize.width() * scale()));
-        QTRY_COMPARE(delegateAt(0)->height(), pageSize.height() * scale());
-        QTRY_COMPARE(real(QStringLiteral("tableView.rowHeight(0)")), pageSize.height() * scale());
+        const qreal shownHeight = rotation % 180 ? pageSize.width() : pageSize.height();
+        QTRY_COMPARE(delegateAt(0)->height(), shownHeight * scale());
+        QTRY_COMPARE(real(QStringLiteral("tableView.rowHeight(0)")), shownHeight * scale());
         if (scale() > 1.2) {
-            // The page point under the fingers stays there, but for the margin that
-            // centres the page in its cell (the content position is measured from the
-            // cell's edge), as far as the content reaches.
+            // The page point under the fingers stays there, as far as the content reaches.
             const QPointF after = paper->mapToScene(before * scale());
-            const QPointF expected = QPointF(centre) + paper->position();
+            const QPointF expected = QPointF(centre);
             QVERIFY2(qAbs(after.x() - expected.x()) < 1 && qAbs(after.y() - expected.y()) < 1,
                      qPrintable(QStringLiteral("%1,%2 instead of %3,%4").arg(after.x()).arg(after.y())
                                         .arg(expected.x()).arg(expected.y())));
