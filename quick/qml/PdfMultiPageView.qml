@@ -492,8 +492,8 @@ Item {
                 PinchHandler {
                     id: pinch
                     objectName: "pinch"
-                    minimumScale: root.renderScale > 0 ? LinkPolicy.minimumZoom / root.renderScale : 1
-                    maximumScale: root.renderScale > 0 ? Math.max(1, LinkPolicy.maximumZoom / root.renderScale) : 1
+                    minimumScale: LinkPolicy.lowestGestureScale(root.renderScale)
+                    maximumScale: LinkPolicy.highestGestureScale(root.renderScale)
                     minimumRotation: root.pageRotation
                     maximumRotation: root.pageRotation
                     grabPermissions: PointerHandler.CanTakeOverFromAnything

@@ -402,8 +402,8 @@ Flickable {
 
         PinchHandler {
             id: pinch
-            minimumScale: LinkPolicy.minimumZoom / root.renderScale
-            maximumScale: Math.max(1, LinkPolicy.maximumZoom / root.renderScale)
+            minimumScale: LinkPolicy.lowestGestureScale(root.renderScale)
+            maximumScale: LinkPolicy.highestGestureScale(root.renderScale)
             minimumRotation: 0
             maximumRotation: 0
             grabPermissions: PointerHandler.CanTakeOverFromAnything

@@ -28,6 +28,18 @@ function usableSize(width, height) {
     return width > 0 && height > 0 && isFinite(width) && isFinite(height)
 }
 
+// The scale range of a zoom gesture on a page shown at `zoom`: what keeps the zoom in
+// range. A zoom set beyond the range may only be brought back towards it; the first move
+// of a gesture would otherwise jump the page to the end of the range, whichever way the
+// fingers go.
+function lowestGestureScale(zoom) {
+    return zoom > 0 && isFinite(zoom) ? Math.min(1, minimumZoom / zoom) : 1
+}
+
+function highestGestureScale(zoom) {
+    return zoom > 0 && isFinite(zoom) ? Math.max(1, maximumZoom / zoom) : 1
+}
+
 // Whether a zoom gesture that scaled the page by `ratio` may leave the scaled picture of
 // the last rendering: a change of 10 % or less.
 function withinGestureBand(ratio) {

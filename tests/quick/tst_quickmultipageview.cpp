@@ -100,6 +100,8 @@ private Q_SLOTS:
     void declaredRenderScale_data();
     void declaredRenderScale();
     void withoutDocument();
+    void pinchLimits_data();
+    void pinchLimits();
     void pinch_data();
     void pinch();
 
@@ -1064,6 +1066,35 @@ void tst_QuickMultiPageView::withoutDocument()
     auto *table = view->findChild<QQuickItem *>(QStringLiteral("tableView"));
     QVERIFY(table);
     QCOMPARE(table->property("rows").toInt(), 0);
+}
+
+void tst_QuickMultiPageView::pinchLimits_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("minimum");
+    QTest::addColumn<qreal>("maximum");
+
+    QTest::newRow("1") << 1.0 << 0.1 << 10.0;
+    QTest::newRow("2") << 2.0 << 0.05 << 5.0;
+    QTest::newRow("10") << 10.0 << 0.01 << 1.0;
+    // Below the range a pinch may only make the page larger, and it starts where it is.
+    QTest::newRow("0.05") << 0.05 << 1.0 << 200.0;
+    QTest::newRow("0") << 0.0 << 1.0 << 1.0;
+}
+
+// The pinch keeps the zoom of the pages within the range.
+void tst_QuickMultiPageView::pinchLimits()
+{
+    QFETCH(qreal, scale);
+    QFETCH(qreal, minimum);
+    QFETCH(qreal, maximum);
+    QVERIFY(createView(QStringLiteral("quick-multiview-small.pdf")));
+    QTRY_VERIFY(pageReady(0));
+    m_view->setProperty("renderScale", scale);
+    QObject *pinchHandler = delegateChild(0, "pinch");
+    QVERIFY(pinchHandler);
+    QCOMPARE(pinchHandler->property("minimumScale").toReal(), minimum);
+    QCOMPARE(pinchHandler->property("maximumScale").toReal(), maximum);
 }
 
 void tst_QuickMultiPageView::pinch_data()

@@ -846,6 +846,8 @@ void tst_QuickScrollablePageView::pinchLimits_data()
     QTest::newRow("1") << 1.0 << 0.1 << 10.0;
     QTest::newRow("2") << 2.0 << 0.05 << 5.0;
     QTest::newRow("20") << 20.0 << 0.005 << 1.0;
+    // Below the range a pinch may only make the page larger, and it starts where it is.
+    QTest::newRow("0.05") << 0.05 << 1.0 << 200.0;
 }
 
 void tst_QuickScrollablePageView::pinchLimits()
