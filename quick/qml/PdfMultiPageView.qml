@@ -492,8 +492,8 @@ Item {
                 PinchHandler {
                     id: pinch
                     objectName: "pinch"
-                    minimumScale: root.renderScale > 0 ? LinkPolicy.minimumZoom / root.renderScale : 1
-                    maximumScale: root.renderScale > 0 ? Math.max(1, LinkPolicy.maximumZoom / root.renderScale) : 1
+                    minimumScale: LinkPolicy.lowestGestureScale(root.renderScale)
+                    maximumScale: LinkPolicy.highestGestureScale(root.renderScale)
                     minimumRotation: root.pageRotation
                     maximumRotation: root.pageRotation
                     grabPermissions: PointerHandler.CanTakeOverFromAnything
@@ -507,45 +507,32 @@ Item {
                         paper.z = 0
                         const s = root.renderScale
                         const c = pinch.centroid.position
-                        const centroidInPoints = Qt.point(c.x / s, c.y / s)
                         const centroidInFlickable = tableView.mapFromItem(paper, c.x, c.y)
-                        const ratio = (image.sourceSize.width * paper.scale) / image.sourceSize.width
+                        const zoom = LinkPolicy.gestureZoom(s, paper.scale)
                         console.debug(lcMPV, "pinch ended on page", pageHolder.index,
-                                      "with scale", paper.scale.toFixed(3), "ratio", ratio.toFixed(3),
-                                      "centroid", c, centroidInPoints, "wrt flickable", centroidInFlickable,
+                                      "with scale", paper.scale.toFixed(3), "zoom", zoom.toFixed(3),
+                                      "centroid", c, "wrt flickable", centroidInFlickable,
                                       "page at", pageHolder.x.toFixed(2), pageHolder.y.toFixed(2),
                                       "contentX/Y were", tableView.contentX.toFixed(2), tableView.contentY.toFixed(2))
-                        if (!(ratio > 1.1 || ratio < 0.9))
+                        if (!(zoom > 0) || !(s > 0))
                             return
-                        const cop = Qt.point(centroidInPoints.x * s * ratio, centroidInPoints.y * s * ratio)
                         // Qt 6.4: the handler has no persistent scale; the next pinch starts
                         // from the paper's scale, so resetting that is enough.
                         paper.scale = 1
                         paper.x = 0
                         paper.y = 0
-                        root.renderScale = s * ratio
+                        root.renderScale = zoom
                         tableView.relayout()
-                        const x = pageHolder.x + tableView.originX
-                        const y = pageHolder.y + tableView.originY
-                        const cif = centroidInFlickable
-                        switch (tableView.rotationNorm) {
-                        case 0:
-                            tableView.contentX = x + cop.x - cif.x
-                            tableView.contentY = y + cop.y - cif.y
-                            break
-                        case 90:
-                            tableView.contentX = x + image.height - cop.y - cif.x
-                            tableView.contentY = y + cop.x - cif.y
-                            break
-                        case 180:
-                            tableView.contentX = x + image.width - cop.x - cif.x
-                            tableView.contentY = y + image.height - cop.y - cif.y
-                            break
-                        case 270:
-                            tableView.contentX = x + cop.y - cif.x
-                            tableView.contentY = y + image.width - cop.x - cif.y
-                            break
-                        }
+                        // The cell centres the turned page in it.
+                        const shown = tableView.rot90 ? Qt.size(image.height, image.width)
+                                                      : Qt.size(image.width, image.height)
+                        const box = Qt.rect(pageHolder.x + tableView.originX + (pageHolder.width - shown.width) / 2,
+                                            pageHolder.y + tableView.originY + (pageHolder.height - shown.height) / 2,
+                                            shown.width, shown.height)
+                        const content = LinkPolicy.keptContentPosition(c, zoom / s, Qt.size(image.width, image.height),
+                                                                       tableView.rotationNorm, box, centroidInFlickable)
+                        tableView.contentX = content.x
+                        tableView.contentY = content.y
                         console.debug(lcMPV, "contentX/Y adjusted to", tableView.contentX.toFixed(2),
                                       tableView.contentY.toFixed(2), "y @top", pageHolder.y)
                         tableView.returnToBounds()

@@ -402,8 +402,8 @@ Flickable {
 
         PinchHandler {
             id: pinch
-            minimumScale: LinkPolicy.minimumZoom / root.renderScale
-            maximumScale: Math.max(1, LinkPolicy.maximumZoom / root.renderScale)
+            minimumScale: LinkPolicy.lowestGestureScale(root.renderScale)
+            maximumScale: LinkPolicy.highestGestureScale(root.renderScale)
             minimumRotation: 0
             maximumRotation: 0
             grabPermissions: PointerHandler.CanTakeOverFromAnything
@@ -412,29 +412,29 @@ Flickable {
                 if (pinch.active)
                     return
                 const p = pinch.centroid.position
-                const centroidInPoints = Qt.point(p.x / root.renderScale, p.y / root.renderScale)
                 const centroidInFlickable = root.mapFromItem(paper, p.x, p.y)
-                const newSourceWidth = image.sourceSize.width * paper.scale
-                const ratio = newSourceWidth / image.sourceSize.width
-                console.debug(lcSPV, "pinch ended with centroid", p, centroidInPoints,
+                const zoom = LinkPolicy.gestureZoom(root.renderScale, paper.scale)
+                console.debug(lcSPV, "pinch ended with centroid", p, "scale", paper.scale.toFixed(3),
                               "wrt flickable", centroidInFlickable,
                               "page at", paper.x.toFixed(2), paper.y.toFixed(2),
                               "contentX/Y were", root.contentX.toFixed(2), root.contentY.toFixed(2))
-                if (ratio > 1.1 || ratio < 0.9) {
-                    const centroidOnPage = Qt.point(centroidInPoints.x * root.renderScale * ratio,
-                                                    centroidInPoints.y * root.renderScale * ratio)
-                    paper.scale = 1
-                    paper.x = 0
-                    paper.y = 0
-                    root.contentX = centroidOnPage.x - centroidInFlickable.x
-                    root.contentY = centroidOnPage.y - centroidInFlickable.y
-                    root.renderScale = root.renderScale * ratio
-                    console.debug(lcSPV, "contentX/Y adjusted to", root.contentX.toFixed(2),
-                                  root.contentY.toFixed(2))
-                } else {
-                    paper.x = 0
-                    paper.y = 0
-                }
+                paper.x = 0
+                paper.y = 0
+                if (!(zoom > 0) || !(root.renderScale > 0))
+                    return
+                // The page's image turns inside the paper, which stays upright at the
+                // content's origin.
+                const factor = zoom / root.renderScale
+                const size = Qt.size(paper.width * factor, paper.height * factor)
+                const content = LinkPolicy.keptContentPosition(p, factor, size, 0,
+                                                               Qt.rect(0, 0, size.width, size.height),
+                                                               centroidInFlickable)
+                paper.scale = 1
+                root.contentX = content.x
+                root.contentY = content.y
+                root.renderScale = zoom
+                console.debug(lcSPV, "contentX/Y adjusted to", root.contentX.toFixed(2),
+                              root.contentY.toFixed(2))
             }
         }
     }

@@ -28,22 +28,51 @@ function usableSize(width, height) {
     return width > 0 && height > 0 && isFinite(width) && isFinite(height)
 }
 
-// The source width at which a finished zoom gesture renders the page afresh, or 0 when
-// the scaled picture of the last rendering may stay (a change of 10 % or less). Each
-// gesture starts again from scale 1, so the width is kept within the zoom range of
-// the page, or repeated gestures would compound the render size without end.
+// The scale range of a zoom gesture on a page shown at `zoom`: what keeps the zoom in
+// range. A zoom set beyond the range may only be brought back towards it; the first move
+// of a gesture would otherwise jump the page to the end of the range, whichever way the
+// fingers go.
+function lowestGestureScale(zoom) {
+    return zoom > 0 && isFinite(zoom) ? Math.min(1, minimumZoom / zoom) : 1
+}
+
+function highestGestureScale(zoom) {
+    return zoom > 0 && isFinite(zoom) ? Math.max(1, maximumZoom / zoom) : 1
+}
+
+// Whether a zoom gesture that scaled the page by `ratio` may leave the scaled picture of
+// the last rendering: a change of 10 % or less.
+function withinGestureBand(ratio) {
+    return ratio >= 0.9 && ratio <= 1.1
+}
+
+// The size (a width or a zoom) at which a finished zoom gesture renders the page afresh,
+// or 0 when the scaled picture of the last rendering may stay. Each gesture starts again
+// from scale 1, so one that reaches or passes an end of [low, high] stops there, and is
+// rendered there even within the band: repeated gestures cannot compound the size, and
+// no gesture leaves a picture at a limit that no further gesture that way would render.
+// A size set beyond the range is not pulled back by a gesture that goes away from it.
+function gestureSize(size, scale, low, high) {
+    const wanted = size * scale
+    // Rounding: a gesture the handler stopped at the limit lands next to it.
+    if (scale > 1 && wanted >= high * (1 - 1e-9))
+        return Math.max(high, size)
+    if (scale < 1 && wanted <= low * (1 + 1e-9))
+        return Math.min(low, size)
+    return withinGestureBand(scale) ? 0 : wanted
+}
+
+// The zoom at which a finished zoom gesture renders the page afresh, or 0.
+function gestureZoom(zoom, scale) {
+    return gestureSize(zoom, scale, minimumZoom, maximumZoom)
+}
+
+// The source width at which a finished zoom gesture renders the page afresh, or 0; kept
+// within the zoom range of the page while its width is known.
 function gestureWidth(sourceWidth, scale, pageWidth) {
-    let width = sourceWidth * scale
-    const ratio = width / sourceWidth
-    let limited = false
-    if (pageWidth > 0 && sourceWidth > 0) {
-        const bounded = Math.min(Math.max(width, pageWidth * minimumZoom), pageWidth * maximumZoom)
-        limited = bounded !== width
-        width = bounded
-    }
-    if (!(ratio > 1.1 || ratio < 0.9) && !limited)
-        return 0
-    return Math.trunc(width)
+    const known = pageWidth > 0 && sourceWidth > 0
+    return Math.trunc(gestureSize(sourceWidth, scale, known ? pageWidth * minimumZoom : 0,
+                                  known ? pageWidth * maximumZoom : Infinity))
 }
 
 // Where an item goes when it is rendered afresh `factor` times as large and its scale
@@ -54,6 +83,17 @@ function keptPosition(position, origin, scale, factor, anchor) {
     const k = factor / scale
     return Qt.point(anchor.x - factor * origin.x - k * (anchor.x - position.x - origin.x),
                     anchor.y - factor * origin.y - k * (anchor.y - position.y - origin.y))
+}
+
+// The content position of a scrolling view at which a page item, rendered afresh
+// `factor` times as large and shown at scale 1, keeps the page point under `at` (in
+// the view's coordinates). `point` is in the item's own coordinates before the zoom,
+// `size` is the item's new size before its turn by `rotation` degrees about its centre,
+// and `box` is where the bounding box of the turned item then lies in the content.
+function keptContentPosition(point, factor, size, rotation, box, at) {
+    const turned = turnedRect(Qt.rect(point.x * factor, point.y * factor, 0, 0), size.width, size.height,
+                              1, rotation, box.width, box.height)
+    return Qt.point(box.x + turned.x - at.x, box.y + turned.y - at.y)
 }
 
 // A document may carry any kind of address (files, programs, custom schemes); only

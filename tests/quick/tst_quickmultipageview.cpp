@@ -100,6 +100,8 @@ private Q_SLOTS:
     void declaredRenderScale_data();
     void declaredRenderScale();
     void withoutDocument();
+    void pinchLimits_data();
+    void pinchLimits();
     void pinch_data();
     void pinch();
 
@@ -1066,6 +1068,35 @@ void tst_QuickMultiPageView::withoutDocument()
     QCOMPARE(table->property("rows").toInt(), 0);
 }
 
+void tst_QuickMultiPageView::pinchLimits_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("minimum");
+    QTest::addColumn<qreal>("maximum");
+
+    QTest::newRow("1") << 1.0 << 0.1 << 10.0;
+    QTest::newRow("2") << 2.0 << 0.05 << 5.0;
+    QTest::newRow("10") << 10.0 << 0.01 << 1.0;
+    // Below the range a pinch may only make the page larger, and it starts where it is.
+    QTest::newRow("0.05") << 0.05 << 1.0 << 200.0;
+    QTest::newRow("0") << 0.0 << 1.0 << 1.0;
+}
+
+// The pinch keeps the zoom of the pages within the range.
+void tst_QuickMultiPageView::pinchLimits()
+{
+    QFETCH(qreal, scale);
+    QFETCH(qreal, minimum);
+    QFETCH(qreal, maximum);
+    QVERIFY(createView(QStringLiteral("quick-multiview-small.pdf")));
+    QTRY_VERIFY(pageReady(0));
+    m_view->setProperty("renderScale", scale);
+    QObject *pinchHandler = delegateChild(0, "pinch");
+    QVERIFY(pinchHandler);
+    QCOMPARE(pinchHandler->property("minimumScale").toReal(), minimum);
+    QCOMPARE(pinchHandler->property("maximumScale").toReal(), maximum);
+}
+
 void tst_QuickMultiPageView::pinch_data()
 {
     QTest::addColumn<QString>("source");
@@ -1076,13 +1107,25 @@ void tst_QuickMultiPageView::pinch_data()
     QTest::addColumn<bool>("rendered");     // the pinch ends outside the 10 % band
     QTest::addColumn<qreal>("minimum");     // bounds of the scale after the pinch
     QTest::addColumn<qreal>("maximum");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("thenBack");     // a second pinch, the other way, still zooms
 
-    QTest::newRow("larger") << "many-pages.pdf" << 1.0 << 100 << 400 << 2.0 << true << 2.0 << 2.1;
-    QTest::newRow("smaller") << "many-pages.pdf" << 1.0 << 400 << 100 << 0.5 << true << 0.45 << 0.5;
-    QTest::newRow("within the band") << "many-pages.pdf" << 1.0 << 200 << 300 << 1.05 << false << 1.0 << 1.0;
-    QTest::newRow("not below 0.1") << "many-pages.pdf" << 1.0 << 400 << 4 << 0.0 << true << 0.1 << 0.1;
+    QTest::newRow("larger") << "many-pages.pdf" << 1.0 << 100 << 400 << 2.0 << true << 2.0 << 2.1 << 0 << false;
+    QTest::newRow("smaller") << "many-pages.pdf" << 1.0 << 400 << 100 << 0.5 << true << 0.45 << 0.5 << 0 << false;
+    QTest::newRow("within the band") << "many-pages.pdf" << 1.0 << 200 << 300 << 1.05 << false << 1.0 << 1.0
+                                     << 0 << false;
+    QTest::newRow("not below 0.1") << "many-pages.pdf" << 1.0 << 400 << 4 << 0.0 << true << 0.1 << 0.1 << 0 << false;
     QTest::newRow("not above 10") << "quick-multiview-small.pdf" << 10.0 << 50 << 250 << 100.0 << false
-                                  << 10.0 << 10.0;
+                                  << 10.0 << 10.0 << 0 << false;
+    // Stopped at the limit within 10 %: rendered at the limit, not left a picture there.
+    QTest::newRow("up to 10 from near it") << "quick-multiview-small.pdf" << 9.6 << 50 << 250 << 100.0 << true
+                                           << 10.0 << 10.0 << 0 << true;
+    // The first page is narrower than the widest, so its cell centres it with a wide
+    // margin; the turned page is placed about its centre.
+    for (int rotation : { 0, 90, 180, 270 }) {
+        QTest::addRow("narrower page, larger, turned %d", rotation)
+                << "quick-two-sizes.pdf" << 1.0 << 100 << 400 << 2.0 << true << 2.0 << 2.1 << rotation << false;
+    }
 }
 
 // A pinch scales the page at once and, when it ends more than 10 % away, renders it
@@ -1097,8 +1140,10 @@ void tst_QuickMultiPageView::pinch()
     QFETCH(bool, rendered);
     QFETCH(qreal, minimum);
     QFETCH(qreal, maximum);
+    QFETCH(int, rotation);
+    QFETCH(bool, thenBack);
 
-    QVERIFY(createView(source));
+    QVERIFY(createView(source, QStringLiteral("pageRotation: %1").arg(rotation)));
     QTRY_VERIFY(pageReady(0));
     m_view->setProperty("renderScale", startScale);
     QTRY_VERIFY(pageReady(0));
@@ -1114,26 +1159,31 @@ void tst_QuickMultiPageView::pinch()
     connect(paper, &QQuickItem::scaleChanged, this, [&] { paperScales.append(paper->scale()); });
 
     // Around a point inside the first page and the view.
-    const QPointF pagePoint(qMin(pageSize.width() / 2, 300.0), qMin(pageSize.height() / 2, 250.0 / startScale));
+    const QPointF pagePoint(qMin(pageSize.width() / 2, 300.0 / startScale),
+                            qMin(pageSize.height() / 2, 250.0 / startScale));
     const QPoint centre = windowPoint(0, pagePoint * startScale / paper->property("pageScale").toReal()).toPoint();
     const QPointF before = paper->mapFromScene(centre) / startScale;
     auto points = [&](int distance) {
         return std::make_pair(centre - QPoint(distance / 2, 0), centre + QPoint(distance - distance / 2, 0));
     };
     auto [a, b] = points(fromDistance);
-    QTest::touchEvent(m_window.get(), m_touchDevice).press(0, a).press(1, b);
     // Small steps: the handler takes over only beyond the drag threshold, and measures
     // from there, so the page grows less than the fingers move apart.
-    const int step = toDistance > fromDistance ? 4 : -4;
-    const bool growing = toDistance > fromDistance;
-    int distance = fromDistance;
-    while (growing ? distance < toDistance : distance > toDistance) {
-        distance = growing ? qMin(distance + step, toDistance) : qMax(distance + step, toDistance);
-        std::tie(a, b) = points(distance);
-        QTest::touchEvent(m_window.get(), m_touchDevice).move(0, a).move(1, b);
-        if (growing ? paper->scale() >= stopAt : paper->scale() <= stopAt)
-            break;
-    }
+    const auto spread = [&](int from, int to, qreal stop) {
+        std::tie(a, b) = points(from);
+        QTest::touchEvent(m_window.get(), m_touchDevice).press(0, a).press(1, b);
+        const bool growing = to > from;
+        const int step = growing ? 4 : -4;
+        int distance = from;
+        while (growing ? distance < to : distance > to) {
+            distance = growing ? qMin(distance + step, to) : qMax(distance + step, to);
+            std::tie(a, b) = points(distance);
+            QTest::touchEvent(m_window.get(), m_touchDevice).move(0, a).move(1, b);
+            if (growing ? paper->scale() >= stop : paper->scale() <= stop)
+                break;
+        }
+    };
+    spread(fromDistance, toDistance, stopAt);
     // Where it can scale nothing further, the handler need not take over at all.
     if (startScale < 10) {
         QVERIFY2(!activeChanges.isEmpty(), "the pinch never became active");
@@ -1150,17 +1200,26 @@ void tst_QuickMultiPageView::pinch()
         QCOMPARE(scale(), startScale * pinchedScale);
         QVERIFY2(scale() >= minimum - 1e-9 && scale() <= maximum + 1e-9, qPrintable(QString::number(scale())));
         QTRY_COMPARE(image->property("sourceSize").toSize().width(), int(pageSize.width() * scale()));
-        QTRY_COMPARE(delegateAt(0)->height(), pageSize.height() * scale());
-        QTRY_COMPARE(real(QStringLiteral("tableView.rowHeight(0)")), pageSize.height() * scale());
+        const qreal shownHeight = rotation % 180 ? pageSize.width() : pageSize.height();
+        QTRY_COMPARE(delegateAt(0)->height(), shownHeight * scale());
+        QTRY_COMPARE(real(QStringLiteral("tableView.rowHeight(0)")), shownHeight * scale());
         if (scale() > 1.2) {
-            // The page point under the fingers stays there, but for the margin that
-            // centres the page in its cell (the content position is measured from the
-            // cell's edge), as far as the content reaches.
+            // The page point under the fingers stays there, as far as the content reaches.
             const QPointF after = paper->mapToScene(before * scale());
-            const QPointF expected = QPointF(centre) + paper->position();
+            const QPointF expected = QPointF(centre);
             QVERIFY2(qAbs(after.x() - expected.x()) < 1 && qAbs(after.y() - expected.y()) < 1,
                      qPrintable(QStringLiteral("%1,%2 instead of %3,%4").arg(after.x()).arg(after.y())
                                         .arg(expected.x()).arg(expected.y())));
+        }
+        if (thenBack) {
+            // At a limit the handler still takes the other way.
+            const qreal reached = scale();
+            spread(toDistance, fromDistance, toDistance > fromDistance ? 0.0 : 100.0);
+            QTest::touchEvent(m_window.get(), m_touchDevice).release(0, a).release(1, b);
+            QTRY_VERIFY(!pinchHandler->property("active").toBool());
+            QTRY_COMPARE(paper->scale(), 1.0);
+            QVERIFY2(toDistance > fromDistance ? scale() < reached / 1.1 : scale() > reached * 1.1,
+                     qPrintable(QStringLiteral("%1 after pinching back from %2").arg(scale()).arg(reached)));
         }
     } else {
         // Shown scaled, not rendered again, until the next change of scale.

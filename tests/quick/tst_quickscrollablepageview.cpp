@@ -846,6 +846,8 @@ void tst_QuickScrollablePageView::pinchLimits_data()
     QTest::newRow("1") << 1.0 << 0.1 << 10.0;
     QTest::newRow("2") << 2.0 << 0.05 << 5.0;
     QTest::newRow("20") << 20.0 << 0.005 << 1.0;
+    // Below the range a pinch may only make the page larger, and it starts where it is.
+    QTest::newRow("0.05") << 0.05 << 1.0 << 200.0;
 }
 
 void tst_QuickScrollablePageView::pinchLimits()
@@ -871,13 +873,17 @@ void tst_QuickScrollablePageView::pinch_data()
     QTest::addColumn<qreal>("lowest"); // range of the render scale afterwards
     QTest::addColumn<qreal>("highest");
     QTest::addColumn<bool>("keepsPoint"); // false where the page ends up smaller than the view
+    QTest::addColumn<bool>("thenBack"); // a second pinch the other way still zooms
 
     // The fingers start on the page: 1200 x 1000 points (page 2), 50 x 50 (page 3).
     // The drag threshold takes its share, so the reached scale is a range.
-    QTest::newRow("spread") << 2 << 1.0 << 50 << 100 << 1.2 << 2.0 << true;
-    QTest::newRow("pinch in") << 2 << 1.0 << 100 << 50 << 0.5 << 0.8 << true;
-    QTest::newRow("down to the lowest total") << 2 << 0.25 << 60 << 5 << 0.1 << 0.1 << false;
-    QTest::newRow("up to the highest total") << 3 << 8.0 << 10 << 120 << 10.0 << 10.0 << true;
+    QTest::newRow("spread") << 2 << 1.0 << 50 << 100 << 1.2 << 2.0 << true << false;
+    QTest::newRow("pinch in") << 2 << 1.0 << 100 << 50 << 0.5 << 0.8 << true << false;
+    QTest::newRow("down to the lowest total") << 2 << 0.25 << 60 << 5 << 0.1 << 0.1 << false << false;
+    QTest::newRow("up to the highest total") << 3 << 8.0 << 10 << 120 << 10.0 << 10.0 << true << true;
+    // Stopped at the limit within 10 %: rendered at the limit, not left a picture there.
+    QTest::newRow("up to the highest total, from near it") << 3 << 9.6 << 10 << 120 << 10.0 << 10.0
+                                                           << true << true;
 }
 
 void tst_QuickScrollablePageView::pinch()
@@ -889,6 +895,7 @@ void tst_QuickScrollablePageView::pinch()
     QFETCH(qreal, lowest);
     QFETCH(qreal, highest);
     QFETCH(bool, keepsPoint);
+    QFETCH(bool, thenBack);
     Scene scene(QStringLiteral("quick-scrollview-links.pdf"), QSize(400, 300));
     QVERIFY2(scene.complete(), qPrintable(scene.errors));
     QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
@@ -904,22 +911,23 @@ void tst_QuickScrollablePageView::pinch()
     const QPoint centre(200, 150);
     const QPointF pagePoint = (QPointF(centre) + scene.content()) / scale;
     const QPoint dx(1, 0);
-    QTest::touchEvent(scene.window.get(), m_touch)
-            .press(0, centre - dx * fromHalf, scene.window.get())
-            .press(1, centre + dx * fromHalf, scene.window.get());
-    const int steps = 12;
-    for (int i = 1; i <= steps; ++i) {
-        const int half = fromHalf + (toHalf - fromHalf) * i / steps;
-        QTest::touchEvent(scene.window.get(), m_touch)
-                .move(0, centre - dx * half, scene.window.get())
-                .move(1, centre + dx * half, scene.window.get());
-        deliverTouchMoves(scene.window.get());
-    }
-    const qreal pinchedScale = scene.inside(QStringLiteral("paper.scale")).toReal();
-    QVERIFY2(scene.inside(QStringLiteral("pinch.active")).toBool(), "the pinch did not start");
-    QTest::touchEvent(scene.window.get(), m_touch)
-            .release(0, centre - dx * toHalf, scene.window.get())
-            .release(1, centre + dx * toHalf, scene.window.get());
+    QQuickWindow *window = scene.window.get();
+    qreal pinchedScale = 0;
+    const auto gesture = [&](int from, int to) {
+        QTest::touchEvent(window, m_touch).press(0, centre - dx * from, window).press(1, centre + dx * from, window);
+        const int steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+            const int half = from + (to - from) * i / steps;
+            QTest::touchEvent(window, m_touch).move(0, centre - dx * half, window)
+                    .move(1, centre + dx * half, window);
+            deliverTouchMoves(window);
+        }
+        pinchedScale = scene.inside(QStringLiteral("paper.scale")).toReal();
+        const bool started = scene.inside(QStringLiteral("pinch.active")).toBool();
+        QTest::touchEvent(window, m_touch).release(0, centre - dx * to, window).release(1, centre + dx * to, window);
+        return started;
+    };
+    QVERIFY2(gesture(fromHalf, toHalf), "the pinch did not start");
     QTRY_VERIFY(!scene.inside(QStringLiteral("pinch.active")).toBool());
 
     const qreal after = scene.renderScale();
@@ -934,6 +942,16 @@ void tst_QuickScrollablePageView::pinch()
              qPrintable(QStringLiteral("page point now at %1, %2").arg(shownAt.x()).arg(shownAt.y())));
     QTRY_COMPARE(scene.image->status(), QQuickImageBase::Ready);
     QCOMPARE(scene.view->property("sourceSize").toSize().width(), int(pageSize.width() * after));
+    if (!thenBack)
+        return;
+
+    // At a limit the handler still takes the other way.
+    QVERIFY2(gesture(toHalf, fromHalf), "the pinch back did not start");
+    QTRY_VERIFY(!scene.inside(QStringLiteral("pinch.active")).toBool());
+    const qreal back = scene.renderScale();
+    QVERIFY2(toHalf > fromHalf ? back < after / 1.1 : back > after * 1.1,
+             qPrintable(QStringLiteral("render scale %1 after pinching back from %2").arg(back).arg(after)));
+    QCOMPARE(scene.inside(QStringLiteral("paper.scale")).toReal(), 1.0);
 }
 
 void tst_QuickScrollablePageView::pinchWithinBand_data()
