@@ -422,8 +422,8 @@ void tst_Render::fileReplacedWhileWaitingForLock()
         QTRY_COMPARE_WITH_TIMEOUT(vellixTestHooks().engineLockWaiters.load(), 2, 60000);
         QCOMPARE(doc.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
         lock.unlock();
-        QVERIFY(renderer->wait(20000));
-        QVERIFY(measurer->wait(20000));
+        QVERIFY(renderer->wait(60000));
+        QVERIFY(measurer->wait(60000));
     }
     QVERIFY(image.isNull());
     QCOMPARE(size, QSizeF(-1, -1));

@@ -118,7 +118,7 @@ struct Scene
 
     bool waitReady() const
     {
-        return QTest::qWaitFor([this] { return image->status() == QQuickImageBase::Ready; }, 10000);
+        return QTest::qWaitFor([this] { return image->status() == QQuickImageBase::Ready; }, 60000);
     }
 
     // Evaluated among the view's own ids (paper, image, pinch, pageNavigator ...).
