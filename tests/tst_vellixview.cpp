@@ -880,9 +880,11 @@ void tst_VellixView::repaintOnlyForVisiblePages()
     view.setDocument(&doc);
     // Pages 0 and 1 are on screen; once both are in, nothing else is coming.
     QTRY_VERIFY_WITH_TIMEOUT(d(view)->pageImages.contains(0) && d(view)->pageImages.contains(1), 60000);
-    // The repaints those images asked for happen before the counting starts.
+    // The repaints those images asked for happen before the counting starts:
+    // painting now leaves nothing dirty for a later update to paint.
     QTRY_VERIFY_WITH_TIMEOUT(rendererIdle(view), 60000);
     QCoreApplication::sendPostedEvents();
+    view.viewport()->repaint();
 
     struct PaintCounter : QObject
     {
