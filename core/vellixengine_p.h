@@ -12,6 +12,7 @@
 //
 
 #include "vellixglobal.h"
+#include "vellixtesthooks_p.h"
 
 #include <QtCore/qmutex.h>
 
@@ -54,7 +55,15 @@ public:
 #ifdef VELLIX_TSAN
         __tsan_mutex_pre_lock(this, 0);
 #endif
-        m_mutex.lock();
+        if (Q_LIKELY(!VellixTestHooks::isRecording())) {
+            m_mutex.lock();
+        } else if (!m_mutex.tryLock()) {
+            // Tests wait on this to know that a thread has reached the lock.
+            VellixTestHooks &hooks = vellixTestHooks();
+            ++hooks.engineLockWaiters;
+            m_mutex.lock();
+            --hooks.engineLockWaiters;
+        }
 #ifdef VELLIX_TSAN
         __tsan_mutex_post_lock(this, 0, 0);
 #endif

@@ -36,6 +36,9 @@ public:
     std::atomic<int> engineStops { 0 };
     // The search model's timer found every page searched.
     std::atomic<int> searchesFinished { 0 };
+    // Threads blocked on the engine lock right now, while recording; a count
+    // of who waits rather than of events, so reset() leaves it alone.
+    std::atomic<int> engineLockWaiters { 0 };
 
     // A page search that reached the engine; any thread.
     void pageSearched(int page);

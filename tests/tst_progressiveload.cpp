@@ -1,6 +1,7 @@
 // Copyright (C) 2026 The Vellix developers
 // SPDX-License-Identifier: BSD-3-Clause
 
+#include "documentdownload.h"
 #include "fixtures.h"
 #include "signalrecorder.h"
 #include "testhttpserver.h"
@@ -261,7 +262,7 @@ void tst_ProgressiveLoad::readyOnlyWhenAllPagesArrived()
     VellixDocument doc;
     start(doc, server, load);
     QTRY_VERIFY_WITH_TIMEOUT(server.isPaused(), 20000);
-    QTest::qWait(100); // let the document take in what has been sent
+    QTRY_COMPARE_WITH_TIMEOUT(bytesReceived(doc), server.bytesSent(), 60000);
     QCOMPARE(doc.status(), Status::Loading);
     QCOMPARE(doc.error(), Error::None);
     QCOMPARE(doc.pageCount(), 0);
@@ -296,7 +297,7 @@ void tst_ProgressiveLoad::closeWhileWaitingForData()
     VellixDocument doc;
     start(doc, server, load);
     QTRY_VERIFY_WITH_TIMEOUT(server.isPaused(), 20000);
-    QTest::qWait(50);
+    QTRY_COMPARE_WITH_TIMEOUT(bytesReceived(doc), server.bytesSent(), 60000);
     QCOMPARE(doc.status(), Status::Loading);
 
     doc.close();
@@ -327,7 +328,7 @@ void tst_ProgressiveLoad::replyDeletedWhileLoading()
     VellixDocument doc;
     start(doc, server, load);
     QTRY_VERIFY_WITH_TIMEOUT(server.isPaused(), 20000);
-    QTest::qWait(50);
+    QTRY_COMPARE_WITH_TIMEOUT(bytesReceived(doc), server.bytesSent(), 60000);
     load.reply.reset();
     // No data and no finished signal will come: the load has ended.
     QCOMPARE(doc.status(), Status::Error);

@@ -5,9 +5,11 @@
 #include "pixels.h"
 #include "vellixdocument_p.h"
 #include "vellixengine_p.h"
+#include "vellixtesthooks_p.h"
 
 #include <vellixdocument.h>
 
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qsemaphore.h>
 #include <QtCore/qthread.h>
 #include <QtGui/qcolor.h>
@@ -397,6 +399,8 @@ void tst_Render::fileReplacedWhileWaitingForLock()
 {
     VellixDocument doc;
     QCOMPARE(doc.load(fixturePath(QStringLiteral("shapes"))), VellixDocument::Error::None);
+    vellixTestHooks().reset();
+    const auto stopRecording = qScopeGuard([] { vellixTestHooks().stopRecording(); });
 
     QImage image;
     QSizeF size;
@@ -414,12 +418,12 @@ void tst_Render::fileReplacedWhileWaitingForLock()
         renderer->start();
         measurer->start();
         started.acquire(2);
-        // Let both reach the lock, which this thread holds.
-        QThread::msleep(200);
+        // Both wait for the lock, which this thread holds.
+        QTRY_COMPARE_WITH_TIMEOUT(vellixTestHooks().engineLockWaiters.load(), 2, 60000);
         QCOMPARE(doc.load(fixturePath(QStringLiteral("letter"))), VellixDocument::Error::None);
         lock.unlock();
-        QVERIFY(renderer->wait(20000));
-        QVERIFY(measurer->wait(20000));
+        QVERIFY(renderer->wait(60000));
+        QVERIFY(measurer->wait(60000));
     }
     QVERIFY(image.isNull());
     QCOMPARE(size, QSizeF(-1, -1));

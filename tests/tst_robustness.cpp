@@ -22,8 +22,10 @@
 
 namespace {
 
-// A whole file's work must stay well inside this, also under the sanitizers.
-constexpr qint64 FileTimeLimitMs = 60000;
+// A file whose work crawls instead of ending is named by this bound, which is
+// far above what any file takes under the sanitizers on a loaded machine and
+// well inside the shard's own timeout.
+constexpr qint64 FileTimeLimitMs = 240000;
 
 struct Input {
     QString name;

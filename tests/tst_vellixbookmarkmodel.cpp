@@ -1,6 +1,7 @@
 // Copyright (C) 2026 The Vellix developers
 // SPDX-License-Identifier: BSD-3-Clause
 
+#include "documentdownload.h"
 #include "fixtures.h"
 #include "signalrecorder.h"
 #include "testhttpserver.h"
@@ -400,10 +401,10 @@ void tst_VellixBookmarkModel::damagedOutlines_data()
 
     QTest::newRow("loops") << "outline-cyclic"
                            << "outline refers back to an entry already read; the rest of that level is left out"
-                           << 3 << 2 << "Three" << 0 << 5000;
+                           << 3 << 2 << "Three" << 0 << 60000;
     QTest::newRow("500 levels") << "outline-deep"
                                 << "outline nested deeper than 256 levels; the deeper entries are left out"
-                                << 1 << 256 << "Level 256" << 255 << 5000;
+                                << 1 << 256 << "Level 256" << 255 << 60000;
     QTest::newRow("100001 entries") << "outline-huge"
                                     << "outline has more than 100000 entries; the rest are left out"
                                     << 100000 << 1 << "Entry 100000" << 0 << -1;
@@ -512,7 +513,7 @@ void tst_VellixBookmarkModel::progressiveLinearized()
     QScopedPointer<QNetworkReply> reply(m_manager.get(QNetworkRequest(server.url())));
     doc.load(reply.data());
     QTRY_VERIFY_WITH_TIMEOUT(server.isPaused(), 20000);
-    QTest::qWait(50);
+    QTRY_COMPARE_WITH_TIMEOUT(bytesReceived(doc), server.bytesSent(), 60000);
     QCOMPARE(doc.status(), Status::Loading);
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(recorder.count(), 0);

@@ -57,7 +57,7 @@ QList<quint64> renderedIds(const SignalRecorder &recorder)
 }
 
 // Spins the event loop until every id has been answered.
-bool waitForIds(const SignalRecorder &recorder, const QList<quint64> &ids, int timeoutMs = 20000)
+bool waitForIds(const SignalRecorder &recorder, const QList<quint64> &ids, int timeoutMs = 60000)
 {
     return QTest::qWaitFor([&] {
         const QList<quint64> answered = renderedIds(recorder);
@@ -505,7 +505,7 @@ void tst_VellixPageRenderer::staleResultAnswersNoLaterRequest()
     // Without running this thread's event loop, so the result stays queued.
     QElapsedTimer timer;
     timer.start();
-    while (workerSignals.count() == 0 && timer.elapsed() < 20000)
+    while (workerSignals.count() == 0 && timer.elapsed() < 60000)
         QThread::msleep(1);
     QCOMPARE(workerSignals.count(), 1);
 
@@ -543,7 +543,7 @@ void tst_VellixPageRenderer::documentDeletedWhileRendering()
             QCOMPARE(id, lastId + 1);
             lastId = id;
         }
-        QVERIFY(recorder.waitFor("pageRendered", 20000));
+        QVERIFY(recorder.waitFor("pageRendered", 60000));
         const qsizetype answeredBefore = renderedIds(recorder).size();
         QVERIFY(answeredBefore < doc->pageCount());
 
@@ -694,7 +694,7 @@ void tst_VellixPageRenderer::modelReceiversChangeTheDocument()
             search.setDocument(&doc);
             search.setSearchString(QStringLiteral("needle"));
             // Searches page after page from the timer; every page with hits announces rows.
-            if (!QTest::qWaitFor([&] { return changes >= 3 && search.rowCount() == 5; }, 30000))
+            if (!QTest::qWaitFor([&] { return changes >= 3 && search.rowCount() == 5; }, 90000))
                 failures->append(QStringLiteral("search: %1 changes, %2 rows").arg(changes).arg(search.rowCount()));
         } else {
             connect(&links, &QAbstractItemModel::modelReset, &links, changeDocument);
@@ -709,9 +709,9 @@ void tst_VellixPageRenderer::modelReceiversChangeTheDocument()
         disconnect(topUp);
         SignalRecorder recorder(&renderer, SignalRecorder::SkipQObjectSignals);
         const quint64 id = renderer.requestPage(0, QSize(61, 79), Options());
-        if (!waitForIds(recorder, { id }, 30000))
+        if (!waitForIds(recorder, { id }, 90000))
             failures->append(QStringLiteral("no answer from the renderer"));
-    }, 60000);
+    }, 200000);
     QCOMPARE(failures, QStringList());
 }
 

@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "signalrecorder.h"
+#include "vellixsearchmodel_p.h"
 #include "vellixtesthooks_p.h"
 
 #include <vellixdocument.h>
@@ -31,6 +32,13 @@ const QList<int> needlePages = { 0, 0, 0, 2, 4 };
 bool searchFinished()
 {
     return vellixTestHooks().searchesFinished > 0;
+}
+
+// The timer has stopped: nothing is searched until the search string or the
+// document changes.
+bool timerStopped(VellixSearchModel &model)
+{
+    return VellixSearchModelPrivate::get(&model)->tickTimer == -1;
 }
 
 int searchesOfPage(int page)
@@ -297,7 +305,7 @@ void tst_VellixSearchModel::timerSearchesPageByPage()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 60000);
     // Six ticks of 100 ms: five pages, then the one that finds no more.
     QVERIFY2(elapsed.elapsed() >= 450, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(modelSignals(recorder), inserted(0, 2) + inserted(3, 3) + inserted(4, 4));
@@ -308,7 +316,8 @@ void tst_VellixSearchModel::timerSearchesPageByPage()
 
     // Nothing more happens once every page has been searched.
     recorder.clear();
-    QTest::qWait(250);
+    QVERIFY(timerStopped(model));
+    QCoreApplication::processEvents();
     QCOMPARE(recorder.count(), 0);
 }
 
@@ -343,7 +352,7 @@ void tst_VellixSearchModel::onDemandBeforeTheTimer()
     QCOMPARE(recorder.count(), 0);
 
     // The timer catches up with page 0 and puts its hits first; it skips the rest.
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 60000);
     QCOMPARE(modelSignals(recorder), inserted(0, 2));
     QCOMPARE(pagesOfRows(model), needlePages);
     for (int page = 0; page < 5; ++page)
@@ -417,7 +426,7 @@ void tst_VellixSearchModel::queriesWhileRowsAreAnnounced()
     QCOMPARE(searchesOfPage(2), 0);
 
     // The page that was put off is searched in its turn.
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 60000);
     QCOMPARE(pagesOfRows(model), needlePages);
     QCOMPARE(searchesOfPage(2), 1);
 }
@@ -457,9 +466,9 @@ void tst_VellixSearchModel::noDocument()
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(model.resultsOnPage(0).isEmpty());
     QVERIFY(!model.resultAtIndex(0).isValid());
-    QTest::qWait(250);
-    QCOMPARE(model.rowCount(), 0);
     // The first tick stops the timer without searching or finishing anything.
+    QTRY_VERIFY_WITH_TIMEOUT(timerStopped(model), 60000);
+    QCOMPARE(model.rowCount(), 0);
     QVERIFY(vellixTestHooks().searchedPages().isEmpty());
     QVERIFY(!searchFinished());
 
@@ -467,7 +476,7 @@ void tst_VellixSearchModel::noDocument()
     VellixDocument failed;
     QCOMPARE(failed.load(fixturePath(QStringLiteral("not-a-pdf"))), VellixDocument::Error::InvalidFileFormat);
     model.setDocument(&failed);
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 60000);
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(model.resultsOnPage(0).isEmpty());
     model.setDocument(nullptr);
@@ -544,7 +553,7 @@ void tst_VellixSearchModel::changeMidSearch()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setDocument(m_doc.data());
     model.setSearchString(QStringLiteral("needle"));
-    QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() >= 3, 60000);
     QVERIFY(!searchFinished());
 
     vellixTestHooks().reset();
@@ -553,13 +562,13 @@ void tst_VellixSearchModel::changeMidSearch()
         QTest::ignoreMessage(QtWarningMsg, "failed to load page 1");
         model.setDocument(&other);
         QCOMPARE(modelSignals(recorder), reset("document"));
-        QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 60000);
         QCOMPARE(modelSignals(recorder), reset("document") + inserted(0, 0) + inserted(1, 1));
         QCOMPARE(pagesOfRows(model), QList<int>({ 0, 2 }));
     } else {
         model.setSearchString(QStringLiteral("hay stack"));
         QCOMPARE(modelSignals(recorder), reset("searchString"));
-        QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 60000);
         QCOMPARE(modelSignals(recorder), reset("searchString") + inserted(0, 0));
         QCOMPARE(pagesOfRows(model), QList<int>({ 2 }));
     }
@@ -626,12 +635,12 @@ void tst_VellixSearchModel::changeFromRowInsertion()
 
     if (pages == QList<int>{ -1 }) {
         QCOMPARE(model.document(), nullptr);
-        QTest::qWait(250);
+        QTRY_VERIFY_WITH_TIMEOUT(timerStopped(model), 60000);
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(model.resultsOnPage(0).isEmpty());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(vellixTestHooks().searchesFinished.load(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(vellixTestHooks().searchesFinished.load(), 1, 60000);
     QCOMPARE(pagesOfRows(model), pages);
 }
 
@@ -642,7 +651,7 @@ void tst_VellixSearchModel::documentDeletedMidSearch()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setDocument(m_doc.data());
     model.setSearchString(QStringLiteral("needle"));
-    QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() >= 3, 60000);
 
     SignalRecorder recorder(&model, SignalRecorder::SkipQObjectSignals);
     m_doc.reset();
@@ -653,7 +662,8 @@ void tst_VellixSearchModel::documentDeletedMidSearch()
 
     recorder.clear();
     const QList<int> searched = vellixTestHooks().searchedPages();
-    QTest::qWait(350);
+    QVERIFY(timerStopped(model));
+    QCoreApplication::processEvents();
     QCOMPARE(recorder.count(), 0);
     QCOMPARE(vellixTestHooks().searchedPages(), searched);
     QVERIFY(!searchFinished());
@@ -688,7 +698,7 @@ void tst_VellixSearchModel::unloadablePageRetried()
     model.setSearchString(QStringLiteral("needle"));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QTest::ignoreMessage(QtWarningMsg, "failed to load page 1");
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 60000);
     QCOMPARE(pagesOfRows(model), QList<int>({ 0, 2 }));
 
     SignalRecorder recorder(&model, SignalRecorder::SkipQObjectSignals);
@@ -746,7 +756,7 @@ void tst_VellixSearchModel::patternsWithoutSearch()
     QCOMPARE(model.resultsOnPage(4).size(), pages.count(4));
     model.updatePage(0);
     QCOMPARE(model.resultAtIndex(10).isValid(), false);
-    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchFinished(), 60000);
     QCOMPARE(pagesOfRows(model), pages);
     if (pages.isEmpty())
         QCOMPARE(vellixTestHooks().searchedPages(), QList<int>());

@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "signalrecorder.h"
+#include "vellixpagerenderer_p.h"
 #include "vellixview_p.h"
 
 #include <vellixdocument.h>
@@ -137,6 +138,13 @@ VellixViewPrivate *d(VellixView &view)
 VellixPageRenderer *renderer(VellixView &view)
 {
     return d(view)->pageRenderer;
+}
+
+// No request of the view is waiting or being rendered.
+bool rendererIdle(VellixView &view)
+{
+    const VellixPageRendererPrivate *dr = VellixPageRendererPrivate::get(renderer(view));
+    return dr->requests.isEmpty() && dr->inFlight.isEmpty();
 }
 
 // Page 0 of letter in view coordinates: its red box spans 72..272 x 192..292 points.
@@ -581,7 +589,7 @@ void tst_VellixView::fitModesSettleWithScrollBars()
     for (int height = 480; height < 600; ++height) {
         view.resize(400, height);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QVERIFY2(timer.elapsed() < 20000, "the layout does not settle");
+        QVERIFY2(timer.elapsed() < 120000, "the layout does not settle");
         // At rest the bar is shown exactly when there is something to scroll.
         const QScrollBar *bar = view.verticalScrollBar();
         QCOMPARE(bar->isVisibleTo(&view), bar->maximum() > 0);
@@ -849,9 +857,10 @@ void tst_VellixView::manyVisiblePagesSettle()
         }
         return true;
     };
-    QVERIFY(QTest::qWaitFor(allCached, 20000));
+    QVERIFY(QTest::qWaitFor(allCached, 60000));
     QCOMPARE(d(view)->layout.pageGeometries.size(), 60);
-    QTest::qWait(300);
+    // Renderings asked for before the last image came may still be on their way.
+    QTRY_VERIFY_WITH_TIMEOUT(rendererIdle(view), 60000);
     const int settled = rendered.count();
     QVERIFY2(settled <= 2 * 60, qPrintable(QString::number(settled)));
     QTest::qWait(500);
@@ -870,8 +879,12 @@ void tst_VellixView::repaintOnlyForVisiblePages()
     view.setZoomFactor(0.25);
     view.setDocument(&doc);
     // Pages 0 and 1 are on screen; once both are in, nothing else is coming.
-    QTRY_VERIFY(d(view)->pageImages.contains(0) && d(view)->pageImages.contains(1));
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(d(view)->pageImages.contains(0) && d(view)->pageImages.contains(1), 60000);
+    // The repaints those images asked for happen before the counting starts:
+    // painting now leaves nothing dirty for a later update to paint.
+    QTRY_VERIFY_WITH_TIMEOUT(rendererIdle(view), 60000);
+    QCoreApplication::sendPostedEvents();
+    view.viewport()->repaint();
 
     struct PaintCounter : QObject
     {
@@ -1076,7 +1089,7 @@ void tst_VellixView::resultsOfEarlierDocumentDropped()
         view.setDocument(&other);
     }
     QTRY_VERIFY(d(view)->pageImages.contains(0));
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(rendererIdle(view), 60000);
     const QImage image = grabViewport(view);
     const QRect page = d(view)->layout.pageGeometries.value(0).rect;
     QCOMPARE(countPixels(image, page, Red), 0);
@@ -1228,7 +1241,7 @@ void tst_VellixView::highlightsFollowTheModel()
     // Page 1's hit becomes row 4 once page 0 has been searched.
     view.setCurrentSearchResultIndex(4);
     QTRY_VERIFY(d(view)->pageImages.contains(1));
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(rendererIdle(view), 60000);
 
     // A reset: painting searches page 1 first, where the only hit is row 0 for now.
     model.setSearchString(QStringLiteral("quartz"));

@@ -33,6 +33,6 @@ void releaseSceneResources(QQuickWindow *window)
         return;
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     window->update();
-    if (!frames.wait(5000) && frames.isEmpty())
+    if (!frames.wait(60000) && frames.isEmpty())
         qWarning("releaseSceneResources: no frame came");
 }

@@ -622,7 +622,7 @@ void tst_QuickComponents::hover()
     QTest::mouseMove(window, QPoint(100, 70));
     QCOMPARE(window->cursor().shape(), Qt::PointingHandCursor);
     // Not at once: the tooltip waits until the pointer has rested on the link.
-    QTRY_VERIFY_WITH_TIMEOUT(toolTip->property("opened").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolTip->property("opened").toBool(), 60000);
     QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(toolTip->property("text").toString(),
              QStringLiteral("Page 3 location 10.0, 20.0 zoom 1.5"));

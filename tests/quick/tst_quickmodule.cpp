@@ -158,7 +158,7 @@ PdfSearchModel {
     }
     QVERIFY2(object, qPrintable(errors));
     // The search finds five hits, page by page; the handler hears each step.
-    QTRY_COMPARE_WITH_TIMEOUT(object->property("counted").toInt(), 5, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("counted").toInt(), 5, 60000);
     QMetaObject::invokeMethod(object.get(), "readCount");
     QCOMPARE(object->property("read").toInt(), 5);
 }

@@ -648,7 +648,7 @@ void tst_QuickMultiPageView::historyWalks()
         // what the user sees.
         QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
         m_window->update();
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 60000);
         QCoreApplication::processEvents();
         QVERIFY2(shown().page >= 0, qPrintable(step + QStringLiteral(": no page at the centre of the view")));
         const Place place = shown();

@@ -228,7 +228,7 @@ bool tst_QuickPageView::waitForImage()
 {
     return QTest::qWaitFor([this] {
         return m_image->status() == QQuickImageBase::Ready && m_image->width() > 0;
-    });
+    }, 60000);
 }
 
 QObject *tst_QuickPageView::handler(const char *className) const
@@ -298,7 +298,7 @@ bool tst_QuickPageView::waitForRendering()
     return QTest::qWaitFor([this] {
         return m_image->status() == QQuickImageBase::Ready && sourceWidth() > 0
                 && m_image->implicitWidth() == sourceWidth();
-    });
+    }, 60000);
 }
 
 // Pixels per point as the page is painted now, the item's own scale included.

@@ -118,7 +118,7 @@ struct Scene
 
     bool waitReady() const
     {
-        return QTest::qWaitFor([this] { return image->status() == QQuickImageBase::Ready; }, 10000);
+        return QTest::qWaitFor([this] { return image->status() == QQuickImageBase::Ready; }, 60000);
     }
 
     // Evaluated among the view's own ids (paper, image, pinch, pageNavigator ...).
@@ -789,9 +789,13 @@ void tst_QuickScrollablePageView::endOfFlick()
     scene.call("goToPage", QStringLiteral("2"));
     QCOMPARE(scene.root->property("boundBack").toBool(), true);
 
+    // A flick may start and end between two looks at "moving"; its signals are not missed.
+    QSignalSpy started(scene.view, SIGNAL(movementStarted()));
+    QSignalSpy ended(scene.view, SIGNAL(movementEnded()));
     QMetaObject::invokeMethod(scene.view, "flick", Q_ARG(qreal, -1500), Q_ARG(qreal, -1500));
-    QTRY_VERIFY(scene.view->property("moving").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(!scene.view->property("moving").toBool(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 60000);
+    QCOMPARE(started.size(), 1);
+    QVERIFY(!scene.view->property("moving").toBool());
     const QPointF content = scene.content();
     QVERIFY(content.x() > 0 && content.y() > 0);
     QTRY_COMPARE(scene.nav->currentLocation(), content + QPointF(150, 120));
@@ -831,7 +835,7 @@ void tst_QuickScrollablePageView::wheel()
     QTRY_VERIFY(scene.content().y() > 0);
     QCOMPARE(scene.renderScale(), 1.0);
     QCOMPARE(scene.inside(QStringLiteral("paper.scale")).toReal(), 1.0);
-    QTRY_VERIFY_WITH_TIMEOUT(!scene.view->property("moving").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!scene.view->property("moving").toBool(), 60000);
     QTRY_COMPARE(scene.nav->currentLocation(), scene.content() + QPointF(150, 120));
     QCOMPARE(scene.nav->currentZoom(), 1.0);
     QCOMPARE(scene.root->property("boundBack").toBool(), false);

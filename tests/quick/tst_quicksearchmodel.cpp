@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "quicktesthelpers.h"
 #include "signalrecorder.h"
+#include "vellixsearchmodel_p.h"
 #include "vellixtesthooks_p.h"
 
 #include <vellixquicksearchmodel_p.h>
@@ -96,6 +97,8 @@ class tst_QuickSearchModel : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void currentPage_data();
     void currentPage();
     void currentResult_data();
@@ -123,6 +126,9 @@ private:
     Scene makeScene(const QString &source = QStringLiteral("search.pdf"));
     // Waits until every page has been searched.
     static bool searchDone(VellixQuickSearchModel *search, int expectedRows);
+    // The timer has nothing more to search, and searches nothing until the
+    // search string or the document changes.
+    static bool searchTimerStopped(VellixQuickSearchModel *search);
 
     std::unique_ptr<QQmlEngine> m_engine;
 };
@@ -131,6 +137,16 @@ void tst_QuickSearchModel::initTestCase()
 {
     m_engine.reset(new QQmlEngine);
     prepareQuickTest(*m_engine);
+}
+
+void tst_QuickSearchModel::init()
+{
+    vellixTestHooks().reset();
+}
+
+void tst_QuickSearchModel::cleanup()
+{
+    vellixTestHooks().stopRecording();
 }
 
 tst_QuickSearchModel::Scene tst_QuickSearchModel::makeScene(const QString &source)
@@ -148,11 +164,19 @@ tst_QuickSearchModel::Scene tst_QuickSearchModel::makeScene(const QString &sourc
     return scene;
 }
 
+bool tst_QuickSearchModel::searchTimerStopped(VellixQuickSearchModel *search)
+{
+    return VellixSearchModelPrivate::get(search)->tickTimer == -1;
+}
+
 bool tst_QuickSearchModel::searchDone(VellixQuickSearchModel *search, int expectedRows)
 {
-    // Long enough for the timer to pass every page and stop.
-    return QTest::qWaitFor([&] { return search->count() == expectedRows; }, 5000)
-            && (QTest::qWait(800), search->count() == expectedRows);
+    // A pass over a document without pages also counts as finished: the rows
+    // tell the search of the loaded document from it.
+    return QTest::qWaitFor([&] {
+        return vellixTestHooks().searchesFinished > 0 && searchTimerStopped(search)
+                && search->count() == expectedRows;
+    }, 60000);
 }
 
 void tst_QuickSearchModel::currentPage_data()
@@ -481,13 +505,13 @@ Item {
     // Told once the event loop has run.
     QTRY_COMPARE(root->property("pagePolygons").toInt(), 0);
 
-    // The search ran on no further: the timer ticks find nothing to search.
-    QTest::qWait(400);
+    // The search ran on no further: the timer finds nothing to search and stops.
+    QTRY_VERIFY_WITH_TIMEOUT(searchTimerStopped(search), 60000);
     QCOMPARE(search->count(), 0);
     QCOMPARE(root->property("rows").toInt(), 0);
     // A new search without a document finds nothing either.
     search->setSearchString(QStringLiteral("hay stack"));
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(searchTimerStopped(search), 60000);
     QCOMPARE(search->count(), 0);
 }
 
