@@ -282,11 +282,7 @@ Item {
 
         // The zoom the pages are shown at, which the history records: never 0.
         function shownZoom(): real {
-            const scale = root.renderScale
-            if (scale > 0 && isFinite(scale))
-                return scale
-            const recorded = pageNavigator.currentZoom
-            return recorded > 0 && isFinite(recorded) ? recorded : 1
+            return LinkPolicy.shownZoom(root.renderScale, pageNavigator.currentZoom)
         }
 
         // Overwrites the current place with where the view is, before it leaves it.
@@ -586,7 +582,7 @@ Item {
                     document: root.document
                     page: image.currentFrame
                     // The selection refuses a scale of 0 or one that is not a number.
-                    renderScale: image.renderScale > 0 && isFinite(image.renderScale) ? image.renderScale : 1
+                    renderScale: LinkPolicy.usableZoom(image.renderScale) ? image.renderScale : 1
                     from: textSelectionDrag.centroid.pressPosition
                     to: textSelectionDrag.centroid.position
                     hold: !textSelectionDrag.active && !mouseClickHandler.pressed
@@ -669,7 +665,7 @@ Item {
             if (tableView.isNoLocation(location) && landed)
                 location = landed
             const moved = location.x !== place.location.x || location.y !== place.location.y
-            if ((place.zoom !== scale || moved) && scale > 0 && isFinite(scale))
+            if ((place.zoom !== scale || moved) && LinkPolicy.usableZoom(scale))
                 pageNavigator.update(place.page, location, scale)
             pageNavigator.landing = { page: place.page, x: place.location.x, y: place.location.y,
                                       zoom: scale, contentX: tableView.contentX, contentY: tableView.contentY }

@@ -217,7 +217,7 @@ Flickable {
                     root.contentY += dy
             }
             // The history records the zoom the view shows, never 0.
-            if (current.zoom !== scale && scale > 0 && isFinite(scale))
+            if (current.zoom !== scale && LinkPolicy.usableZoom(scale))
                 pageNavigator.update(current.page, current.location, scale)
             pageNavigator.landing = { page: current.page, x: current.location.x, y: current.location.y,
                                       zoom: scale, contentX: root.contentX, contentY: root.contentY }
@@ -259,11 +259,7 @@ Flickable {
 
         // The zoom the page is shown at, which the history records: never 0.
         function shownZoom() {
-            const scale = root.renderScale
-            if (scale > 0 && isFinite(scale))
-                return scale
-            const recorded = pageNavigator.currentZoom
-            return recorded > 0 && isFinite(recorded) ? recorded : 1
+            return LinkPolicy.shownZoom(root.renderScale, pageNavigator.currentZoom)
         }
 
         // Whether the view still shows what the last jump, to this place, showed.
@@ -278,7 +274,7 @@ Flickable {
         // Overwrites the current place with the view's centre in points.
         function recordCentre() {
             const scale = root.renderScale
-            if (pageNavigator.jumping || !(scale > 0) || !isFinite(scale))
+            if (pageNavigator.jumping || !LinkPolicy.usableZoom(scale))
                 return
             pageNavigator.update(pageNavigator.currentPage,
                                  Qt.point((root.contentX + root.width / 2) / scale,
@@ -298,8 +294,7 @@ Flickable {
                                          : root.document.pagePointSize(pageNavigator.currentPage)
             property bool pageSizeUsable: LinkPolicy.usableSize(pagePointSize.width, pagePointSize.height)
             property real pageScale: pageSizeUsable ? paintedWidth / pagePointSize.width : 0
-            readonly property real scaleForSize: root.renderScale > 0 && isFinite(root.renderScale)
-                                                 ? root.renderScale : 0
+            readonly property real scaleForSize: LinkPolicy.usableZoom(root.renderScale) ? root.renderScale : 0
 
             document: root.document
             currentFrame: pageNavigator.currentPage
@@ -393,7 +388,7 @@ Flickable {
             document: root.document
             page: pageNavigator.currentPage
             // The selection refuses a scale of 0; until the page is painted it works at 1.
-            renderScale: image.pageScale > 0 && isFinite(image.pageScale) ? image.pageScale : 1.0
+            renderScale: LinkPolicy.usableZoom(image.pageScale) ? image.pageScale : 1.0
             from: textSelectionDrag.centroid.pressPosition
             to: textSelectionDrag.centroid.position
             hold: !textSelectionDrag.active && !mouseClickHandler.pressed

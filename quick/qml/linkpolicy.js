@@ -18,9 +18,18 @@ function clampedZoom(zoom) {
 // without a zoom gives 0, which keeps the zoom shown now; so does anything that is
 // not a positive finite number, so that no view ever shows or records a zoom of 0.
 function adoptedZoom(zoom, current) {
-    if (typeof zoom !== "number" || !(zoom > 0) || !isFinite(zoom))
-        return current
-    return clampedZoom(zoom)
+    return usableZoom(zoom) ? clampedZoom(zoom) : current
+}
+
+// Whether a zoom can be shown or recorded: a positive finite number.
+function usableZoom(zoom) {
+    return typeof zoom === "number" && zoom > 0 && isFinite(zoom)
+}
+
+// The zoom a view shows, which its history records: never 0. While the view's render
+// scale is not usable, the zoom recorded last, or else 1.
+function shownZoom(scale, recorded) {
+    return usableZoom(scale) ? scale : usableZoom(recorded) ? recorded : 1
 }
 
 // Page sizes are -1 by -1 while a document is not loaded; nothing may divide by them.
@@ -33,11 +42,11 @@ function usableSize(width, height) {
 // of a gesture would otherwise jump the page to the end of the range, whichever way the
 // fingers go.
 function lowestGestureScale(zoom) {
-    return zoom > 0 && isFinite(zoom) ? Math.min(1, minimumZoom / zoom) : 1
+    return usableZoom(zoom) ? Math.min(1, minimumZoom / zoom) : 1
 }
 
 function highestGestureScale(zoom) {
-    return zoom > 0 && isFinite(zoom) ? Math.max(1, maximumZoom / zoom) : 1
+    return usableZoom(zoom) ? Math.max(1, maximumZoom / zoom) : 1
 }
 
 // Whether a zoom gesture that scaled the page by `ratio` may leave the scaled picture of
